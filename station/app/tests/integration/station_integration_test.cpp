@@ -1,0 +1,144 @@
+// The station in process on the virtual board with the real driver stack installed into a fresh
+// system root: the installer's kernel driver, capture driver copies and board-control library,
+// the machine free-running in real time, the station's own start-up, timers and camera
+// windows. Every frame a window shows has travelled through the chip's DMA, the kernel driver,
+// the capture driver's worker, the capture layer and the hand-off.
+#include "station_rig.h"
+
+#include "mes_form.h"
+
+#include "platform/nt_kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <string>
+
+namespace station {
+namespace {
+
+using namespace std::chrono_literals;
+using rig::PumpUntil;
+
+// Generous: under the sanitizers and on a loaded machine everything runs several times slower.
+constexpr auto kStartTimeout = 20s;
+constexpr auto kPictureTimeout = 15s;
+
+// One camera per chip, none on the same crosspoint input.
+constexpr std::array<int, 4> kCameraOfChip{3, 7, 10, 16};
+
+class StationOnBoard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string failure = rig_.InstallDrivers();
+        ASSERT_EQ(failure, "");
+        rig_.StartMachine();
+        ASSERT_TRUE(rig_.StartStation({1, 2, 3, 4}, kStartTimeout))
+            << "capture did not start on every chip";
+        for (int k = 1; k <= 4; ++k) {
+            windows_[static_cast<std::size_t>(k - 1)] =
+                rig_.AddWindow(k, kCameraOfChip[static_cast<std::size_t>(k - 1)]);
+            ASSERT_NE(windows_[static_cast<std::size_t>(k - 1)], nullptr) << k;
+        }
+    }
+
+    rig::StationRig rig_{TOLM_BIN_DIR};
+    std::array<TFormChanel*, 4> windows_{};
+};
+
+TEST_F(StationOnBoard, WindowsShowTheirCamerasWithFieldTimingAndBoardDevicesFollow) {
+    LiveStation& live = rig_.Live();
+    machine::Machine& hw = rig_.Machine();
+
+    // Every window shows its own camera, read back from the picture it draws.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            for (int k = 1; k <= 4; ++k) {
+                if (rig::CameraShown(*windows_[static_cast<std::size_t>(k - 1)]) !=
+                    kCameraOfChip[static_cast<std::size_t>(k - 1)]) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        kPictureTimeout));
+    for (int k = 1; k <= 4; ++k) {
+        EXPECT_EQ(hw.capture_route(1, k), kCameraOfChip[static_cast<std::size_t>(k - 1)]) << k;
+    }
+
+    // The diagnostics window measures each camera's frame period: the chips run PAL, and a
+    // window on its own chip gets every frame, two fields of 20 ms.
+    auto* mes = dynamic_cast<TMesForm*>(rig_.Program().Life().MesForm());
+    ASSERT_NE(mes, nullptr);
+    ASSERT_EQ(live.Handoff.MesForm(), &mes->Figures());
+    const auto period = [&](int k) -> const Diagnostics::Period& {
+        return mes->Figures().PeriodOf(k, kCameraOfChip[static_cast<std::size_t>(k - 1)]);
+    };
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            for (int k = 1; k <= 4; ++k) {
+                if (period(k).Count < 25) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        kPictureTimeout));
+    for (int k = 1; k <= 4; ++k) {
+        EXPECT_GE(period(k).Mean, 36) << "chip " << k;
+        EXPECT_LE(period(k).Mean, 48) << "chip " << k;
+        EXPECT_GE(period(k).Last, 20) << "chip " << k;
+    }
+
+    // Automatic level control: a camera started at the brightest level is brought down by the
+    // station, and the level it settles on is the one the DAC holds for that chip.
+    const int cam = kCameraOfChip[1];
+    live.Tables.AdcRange[2][static_cast<std::size_t>(cam)] = 0;
+    ASSERT_TRUE(live.Tables.AutoGain[2][static_cast<std::size_t>(cam)]);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const int level = live.Tables.AdcRange[2][static_cast<std::size_t>(cam)];
+            return level > 2 && hw.dac_level(1, 2) == level;
+        },
+        kPictureTimeout))
+        << "level " << live.Tables.AdcRange[2][static_cast<std::size_t>(cam)] << ", DAC "
+        << hw.dac_level(1, 2);
+
+    // Relays: a window's alarm output drives its relay on the board's latch.
+    ChanelWindow& w = windows_[0]->Window();
+    w.UseOutput = 1;
+    w.OutputPin = 3;
+    w.OutputState = 0; // energised (bit cleared) while the alarm is active
+    w.OutputActive = 1;
+    EXPECT_TRUE(PumpUntil([&] { return hw.relay_energised(1, 3); }, kPictureTimeout));
+    w.OutputActive = 0;
+    EXPECT_TRUE(PumpUntil([&] { return !hw.relay_energised(1, 3); }, kPictureTimeout));
+    EXPECT_FALSE(hw.relay_energised(1, 2));
+
+    // Sensors: inputs closed and opened on the board reach the station's sensor word (open
+    // inputs read 1).
+    const auto sensor_bits = [&] {
+        return static_cast<std::uint16_t>(live.Board.SensorWord()) & 0x0402u;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return sensor_bits() == 0x0402u; }, kPictureTimeout));
+    hw.set_sensor(1, 2, false);
+    hw.set_sensor(1, 11, false);
+    EXPECT_TRUE(PumpUntil([&] { return sensor_bits() == 0; }, kPictureTimeout));
+    hw.set_sensor(1, 11, true);
+    EXPECT_TRUE(PumpUntil([&] { return sensor_bits() == 0x0400u; }, kPictureTimeout));
+
+    // The ordered shut-down leaves every relay off and the kernel driver unloads clean.
+    rig_.CloseStation();
+    EXPECT_TRUE(rig_.Program().Life().Startup().Closed());
+    EXPECT_EQ(hw.relay_byte(1), 255);
+    EXPECT_EQ(hw.fault_count(), 0u);
+    platform::nt::clear_unload_reports();
+    platform::nt::reset();
+    for (const auto& report : platform::nt::unload_reports()) {
+        EXPECT_TRUE(report.clean()) << report.service;
+    }
+}
+
+} // namespace
+} // namespace station
