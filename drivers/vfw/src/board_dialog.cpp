@@ -257,21 +257,15 @@ INT_PTR CALLBACK board_proc(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_COMMAND:
         command(dlg, LOWORD(wparam), HIWORD(wparam));
         return TRUE;
-    case WM_ENDSESSION:
-        if (wparam) {
-            EndDialog(dlg, IDCANCEL);
-        }
-        return TRUE;
     default:
-        return FALSE;
+        return closing_message(dlg, msg, wparam);
     }
 }
 
 } // namespace
 
 INT_PTR run_board_dialog(DeviceInstance& in, HWND owner) {
-    return DialogBoxParamA(copy().module, MAKEINTRESOURCEA(kBoardTemplate), owner, board_proc,
-                           reinterpret_cast<LPARAM>(&in));
+    return run_driver_dialog(kBoardTemplate, owner, board_proc, reinterpret_cast<LPARAM>(&in));
 }
 
 } // namespace tarvovfw

@@ -1,4 +1,5 @@
-// What the driver's dialogs share: the standard and format lists, captions, the 525-line test.
+// What the driver's dialogs share: running a template, the session's end, the standard and format
+// lists, captions, the 525-line test.
 #include "device_requests.h"
 #include "driver_dialogs.h"
 
@@ -11,6 +12,20 @@ namespace tarvovfw {
 SourceDialogState& source_dialog_state() {
     static SourceDialogState state;
     return state;
+}
+
+INT_PTR run_driver_dialog(int id, HWND owner, DLGPROC proc, LPARAM param) {
+    return DialogBoxParamA(copy().module, MAKEINTRESOURCEA(id), owner, proc, param);
+}
+
+INT_PTR closing_message(HWND dlg, UINT msg, WPARAM wparam) {
+    if (msg == WM_ENDSESSION) {
+        if (wparam) {
+            EndDialog(dlg, IDCANCEL);
+        }
+        return TRUE;
+    }
+    return FALSE;
 }
 
 bool is_525_line(int standard) {

@@ -54,6 +54,13 @@ inline constexpr Named kStandards[] = {{3, "PAL-B,D,G,H,I"}, {6, "SECAM"}};
 inline constexpr Named kFormats[] = {{0, "32 bit RGB"}, {1, "24 bit RGB"}, {3, "15 bit RGB"},
                                      {4, "YUY2"},       {5, "BTYUV"},      {6, "Y8"}};
 
+// Runs dialog template `id` of the copy's resources modally under `owner` with `proc`, which
+// gets `param` with WM_INITDIALOG; answers the dialog's result.
+INT_PTR run_driver_dialog(int id, HWND owner, DLGPROC proc, LPARAM param);
+// The messages a dialog procedure leaves: the end of the session closes the dialog as Cancel;
+// the rest are not handled (FALSE).
+INT_PTR closing_message(HWND dlg, UINT msg, WPARAM wparam);
+
 // True for a 525-line standard: 1, 2 or 4, or automatic (0) while the chip sees no 625-line
 // signal.
 bool is_525_line(int standard);

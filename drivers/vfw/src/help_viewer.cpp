@@ -78,13 +78,8 @@ INT_PTR CALLBACK help_proc(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam) {
         }
         return TRUE;
     }
-    case WM_ENDSESSION:
-        if (wparam) {
-            EndDialog(dlg, IDCANCEL);
-        }
-        return TRUE;
     default:
-        return FALSE;
+        return closing_message(dlg, msg, wparam);
     }
 }
 
@@ -121,7 +116,7 @@ bool show_help_topic(HWND viewer, int topic) {
 }
 
 void run_help_viewer(HWND owner, int topic) {
-    DialogBoxParamA(copy().module, MAKEINTRESOURCEA(kHelpTemplate), owner, help_proc, topic);
+    run_driver_dialog(kHelpTemplate, owner, help_proc, topic);
 }
 
 } // namespace tarvovfw

@@ -40,21 +40,16 @@ INT_PTR CALLBACK settings_proc(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam)
             EndDialog(dlg, IDOK);
         }
         return TRUE;
-    case WM_ENDSESSION:
-        if (wparam) {
-            EndDialog(dlg, IDCANCEL);
-        }
-        return TRUE;
     default:
-        return FALSE;
+        return closing_message(dlg, msg, wparam);
     }
 }
 
 } // namespace
 
 INT_PTR run_settings_dialog(DeviceInstance& instance, HWND owner) {
-    return DialogBoxParamA(copy().module, MAKEINTRESOURCEA(kSettingsTemplate), owner, settings_proc,
-                           reinterpret_cast<LPARAM>(&instance));
+    return run_driver_dialog(kSettingsTemplate, owner, settings_proc,
+                             reinterpret_cast<LPARAM>(&instance));
 }
 
 } // namespace tarvovfw

@@ -115,21 +115,16 @@ INT_PTR CALLBACK format_proc(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam) {
         }
         return TRUE;
     }
-    case WM_ENDSESSION:
-        if (wparam) {
-            EndDialog(dlg, IDCANCEL);
-        }
-        return TRUE;
     default:
-        return FALSE;
+        return closing_message(dlg, msg, wparam);
     }
 }
 
 } // namespace
 
 INT_PTR run_video_format_dialog(DeviceInstance& in, HWND owner) {
-    return DialogBoxParamA(copy().module, MAKEINTRESOURCEA(kVideoFormatTemplate), owner,
-                           format_proc, reinterpret_cast<LPARAM>(&in));
+    return run_driver_dialog(kVideoFormatTemplate, owner, format_proc,
+                             reinterpret_cast<LPARAM>(&in));
 }
 
 } // namespace tarvovfw

@@ -312,8 +312,8 @@ INT_PTR CALLBACK source_proc(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam) {
 } // namespace
 
 INT_PTR run_video_source_dialog(DeviceInstance& in, HWND owner) {
-    return DialogBoxParamA(copy().module, MAKEINTRESOURCEA(kVideoSourceTemplate), owner,
-                           source_proc, reinterpret_cast<LPARAM>(&in));
+    return run_driver_dialog(kVideoSourceTemplate, owner, source_proc,
+                             reinterpret_cast<LPARAM>(&in));
 }
 
 } // namespace tarvovfw
