@@ -1,6 +1,7 @@
 #include "adj_found_form.h"
 
 #include "camera/adj_found_lines.h"
+#include "ui/common/ok_cancel_row.h"
 #include "ui/common/qt_text.h"
 
 #include <QCheckBox>
@@ -20,6 +21,7 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include <algorithm>
 
@@ -146,16 +148,7 @@ TFormAdjFound::TFormAdjFound(AdjFoundModel::Ports ports, std::int32_t slot, QWid
     connect(pages_, &QTabWidget::currentChanged, this,
             [this](int page) { model_->PageChanged(page); });
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    ok_btn_ = new QPushButton("OK", this);
-    ok_btn_->setObjectName("OKBtn");
-    ok_btn_->setDefault(true);
-    cancel_btn_ = new QPushButton("Cancel", this);
-    cancel_btn_->setObjectName("CancelBtn");
-    buttons->addWidget(ok_btn_);
-    buttons->addWidget(cancel_btn_);
-    column->addLayout(buttons);
+    std::tie(ok_btn_, cancel_btn_) = AddOkCancelRow(this, column);
     connect(ok_btn_, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     connect(cancel_btn_, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
     column->setSizeConstraint(QLayout::SetFixedSize);

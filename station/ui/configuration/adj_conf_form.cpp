@@ -3,6 +3,8 @@
 #include "base/language.h"
 #include "base/language_lines.h"
 #include "base/message_boxes.h"
+#include "ui/common/cell_editor.h"
+#include "ui/common/ok_cancel_row.h"
 #include "ui/common/qt_text.h"
 
 #include <QCheckBox>
@@ -20,6 +22,7 @@
 #include <QScrollBar>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace station {
 namespace {
@@ -179,29 +182,19 @@ void AdjConfGrid::edit(int row) {
     finish_edit();
     select(row);
     editing_row_ = row;
-    editor_ = new QLineEdit(viewport());
-    editor_->setObjectName("NameEditor");
-    editor_->setFrame(false);
-    editor_->setGeometry(CellRect(AdjConfModel::kNameColumn, row).adjusted(1, 1, -1, -1));
-    editor_->setText(QtText(model_.EditText(row)));
     // The name is stored as it is typed.
-    QObject::connect(editor_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        model_.SetEditText(editing_row_, StationText(text));
-    });
-    QObject::connect(editor_, &QLineEdit::editingFinished, this, [this] { finish_edit(); });
-    editor_->show();
-    editor_->setFocus();
+    editor_ = OpenCellEditor(
+        viewport(), "NameEditor", CellRect(AdjConfModel::kNameColumn, row),
+        QtText(model_.EditText(row)),
+        [this](const QString& text) { model_.SetEditText(editing_row_, StationText(text)); },
+        [this] { finish_edit(); });
 }
 
 void AdjConfGrid::finish_edit() {
-    if (editor_ == nullptr) {
-        return;
+    if (CloseCellEditor(editor_)) {
+        setFocus();
+        viewport()->update();
     }
-    QLineEdit* editor = std::exchange(editor_, nullptr);
-    editor->hide();
-    editor->deleteLater();
-    setFocus();
-    viewport()->update();
 }
 
 void AdjConfGrid::mousePressEvent(QMouseEvent* e) {
@@ -310,16 +303,7 @@ TAdjConf::TAdjConf(const LanguageList& lang, ConfScheduleTable& schedule, Config
     time_load_box_->hide();
     column->addWidget(time_load_box_);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    ok_btn_ = new QPushButton("OK", this);
-    ok_btn_->setObjectName("OKBtn");
-    ok_btn_->setDefault(true);
-    cancel_btn_ = new QPushButton("Cancel", this);
-    cancel_btn_->setObjectName("CancelBtn");
-    buttons->addWidget(ok_btn_);
-    buttons->addWidget(cancel_btn_);
-    column->addLayout(buttons);
+    std::tie(ok_btn_, cancel_btn_) = AddOkCancelRow(this, column);
     connect(ok_btn_, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     connect(cancel_btn_, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
     column->setSizeConstraint(QLayout::SetFixedSize);

@@ -1,5 +1,6 @@
 #include "ui/network/adj_net_form.h"
 
+#include "ui/common/cell_editor.h"
 #include "ui/common/qt_text.h"
 
 #include <QCloseEvent>
@@ -166,29 +167,20 @@ void AdjNetGrid::Edit() {
         return;
     }
     editing_ = selected_;
-    editor_ = new QLineEdit(viewport());
-    editor_->setObjectName("CellEditor");
-    editor_->setFrame(false);
-    editor_->setGeometry(CellRect(column, row).adjusted(1, 1, -1, -1));
-    editor_->setText(QtText(model_.GetEditText(column, row)));
     // DG1SetEditText on every change, as it is typed.
-    QObject::connect(editor_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        model_.SetEditText(editing_.first, editing_.second, StationText(text));
-    });
-    QObject::connect(editor_, &QLineEdit::editingFinished, this, [this] { FinishEdit(); });
-    editor_->show();
-    editor_->setFocus();
+    editor_ = OpenCellEditor(
+        viewport(), "CellEditor", CellRect(column, row), QtText(model_.GetEditText(column, row)),
+        [this](const QString& text) {
+            model_.SetEditText(editing_.first, editing_.second, StationText(text));
+        },
+        [this] { FinishEdit(); });
 }
 
 void AdjNetGrid::FinishEdit() {
-    if (editor_ == nullptr) {
-        return;
+    if (CloseCellEditor(editor_)) {
+        setFocus();
+        viewport()->update();
     }
-    QLineEdit* editor = std::exchange(editor_, nullptr);
-    editor->hide();
-    editor->deleteLater();
-    setFocus();
-    viewport()->update();
 }
 
 void AdjNetGrid::mousePressEvent(QMouseEvent* e) {

@@ -1,0 +1,22 @@
+// The in-place editor of a grid cell: a frameless line edit laid over the cell.
+#pragma once
+
+#include <QLineEdit>
+#include <QRect>
+#include <QString>
+#include <functional>
+
+namespace station {
+
+// Opens an editor named `name` on `viewport` over `cell` (inside its grid lines), holding
+// `text` and focused; `edited` gets the text at every change as it is typed, `finished` the
+// end of editing.
+QLineEdit* OpenCellEditor(QWidget* viewport, const char* name, const QRect& cell,
+                          const QString& text, std::function<void(const QString&)> edited,
+                          std::function<void()> finished);
+// Takes the open editor out of `editor` (left null) before hiding it, so the end of editing it
+// reports meanwhile finds none open, and frees it once its events are done. False when none
+// was open.
+bool CloseCellEditor(QLineEdit*& editor);
+
+} // namespace station
