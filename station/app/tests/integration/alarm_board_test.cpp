@@ -29,26 +29,15 @@ namespace station {
 namespace {
 
 using namespace std::chrono_literals;
+using rig::kCameraOfChip;
+using rig::kPictureTimeout;
+using rig::kStartTimeout;
 using rig::PumpFor;
 using rig::PumpUntil;
 using Model = AdjFoundModel;
 
-constexpr auto kStartTimeout = 20s;
-constexpr auto kPictureTimeout = 15s;
-// The stored configuration's windows: slot k shows camera kCameraOfChip[k - 1] of chip k.
-constexpr std::array<int, 4> kCameraOfChip{3, 7, 10, 16};
-
 class AlarmOnBoard : public ::testing::Test {
 protected:
-    TFormChanel* window_of(int slot) {
-        for (TFormChanel* w : CameraWindowsOf(rig_.Program().Form())) {
-            if (w->Window().ChanelNumber == slot && rig_.Live().Slots.Used(slot) == &w->Window()) {
-                return w;
-            }
-        }
-        return nullptr;
-    }
-
     // The frames of the archive, oldest first, and their pictures when asked.
     std::vector<archive::FrameRecord> Records(std::vector<archive::Picture>* pictures = nullptr) {
         archive::ArchFilters all;
@@ -126,16 +115,14 @@ protected:
 
 TEST_F(AlarmOnBoard, MotionAndSensorAlarmsReachRelayMonitorSpeakerAndArchive) {
     ASSERT_EQ(rig_.InstallDrivers(), "");
-    const std::string tool = std::string(TOLM_BIN_DIR) + "/tolm-store-configuration '" +
-                             (rig_.Root() / "program").string() + "' > /dev/null";
-    ASSERT_EQ(std::system(tool.c_str()), 0);
+    ASSERT_TRUE(rig_.StoreConfiguration());
     rig_.StartMachine();
     machine::Machine& hw = rig_.Machine();
     ASSERT_TRUE(rig_.StartStation({1, 2, 3, 4}, kStartTimeout));
     ASSERT_TRUE(PumpUntil(
         [&] {
             for (int slot = 1; slot <= 2; ++slot) {
-                TFormChanel* w = window_of(slot);
+                TFormChanel* w = rig_.WindowInSlot(slot);
                 if (w == nullptr ||
                     rig::CameraShown(*w) != kCameraOfChip[static_cast<std::size_t>(slot - 1)]) {
                     return false;
@@ -151,8 +138,8 @@ TEST_F(AlarmOnBoard, MotionAndSensorAlarmsReachRelayMonitorSpeakerAndArchive) {
     live.Tables.MonByFind[2] = true;
     SetUpWindow(1, 3, 1, 1, true);
     SetUpWindow(2, 4, 0, 2, false);
-    ChanelWindow& moving = window_of(1)->Window();
-    ChanelWindow& sensor = window_of(2)->Window();
+    ChanelWindow& moving = rig_.WindowInSlot(1)->Window();
+    ChanelWindow& sensor = rig_.WindowInSlot(2)->Window();
     ASSERT_EQ(moving.Detection.PointCount, 4000);
     ASSERT_TRUE(PumpUntil([&] { return moving.Detection.DropFirst == 0; }, kPictureTimeout));
 

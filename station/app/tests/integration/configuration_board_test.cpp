@@ -29,20 +29,12 @@ using rig::PumpUntil;
 
 class ConfigurationOnBoard : public ::testing::Test {
 protected:
-    TFormChanel* window_of(int slot) {
-        for (TFormChanel* w : CameraWindowsOf(rig_.Program().Form())) {
-            if (w->Window().ChanelNumber == slot && rig_.Live().Slots.Used(slot) == &w->Window()) {
-                return w;
-            }
-        }
-        return nullptr;
-    }
     // Every slot 1..4 shows its camera; `cameras` by slot.
     bool show(const std::array<int, 4>& cameras) {
         return PumpUntil(
             [&] {
                 for (int slot = 1; slot <= 4; ++slot) {
-                    TFormChanel* w = window_of(slot);
+                    TFormChanel* w = rig_.WindowInSlot(slot);
                     if (w == nullptr || !w->isVisible() ||
                         rig::CameraShown(*w) != cameras[static_cast<std::size_t>(slot - 1)]) {
                         return false;
@@ -58,15 +50,13 @@ protected:
 
 TEST_F(ConfigurationOnBoard, StartsFromTheStoredConfigurationAndLoadsSavedOnes) {
     ASSERT_EQ(rig_.InstallDrivers(), "");
-    const std::string tool = std::string(TOLM_BIN_DIR) + "/tolm-store-configuration '" +
-                             (rig_.Root() / "program").string() + "' > /dev/null";
-    ASSERT_EQ(std::system(tool.c_str()), 0);
+    ASSERT_TRUE(rig_.StoreConfiguration());
     rig_.StartMachine();
     ASSERT_TRUE(rig_.StartStation({1, 2, 3, 4}, kStartTimeout));
 
     ASSERT_TRUE(show(kCameraOfChip)) << "configuration 1's windows and cameras";
     for (int slot = 1; slot <= 4; ++slot) {
-        TFormChanel* w = window_of(slot);
+        TFormChanel* w = rig_.WindowInSlot(slot);
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->Window().ChNumber, slot);
         EXPECT_EQ(
@@ -78,7 +68,7 @@ TEST_F(ConfigurationOnBoard, StartsFromTheStoredConfigurationAndLoadsSavedOnes) 
     EXPECT_EQ(conf.State().CurConf, 1);
 
     // Slot 1 turned to camera 5, then saved as 2 through the dialog (the question answered OK).
-    window_of(1)->Window().CamNumber = 5;
+    rig_.WindowInSlot(1)->Window().CamNumber = 5;
     // The station starts locked; without a level-1 password the lock button opens it.
     EXPECT_FALSE(rig_.Program().Form().MenuItem("N1")->isEnabled());
     rig_.Program().Access().PassButClick();

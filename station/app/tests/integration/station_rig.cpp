@@ -105,6 +105,12 @@ std::string StationRig::InstallDrivers() {
     return {};
 }
 
+bool StationRig::StoreConfiguration() {
+    const std::string command = quoted(bin_dir_ / "tolm-store-configuration") + " " +
+                                quoted(root_ / "program") + " > /dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
 void StationRig::StartMachine() {
     auto m = std::make_unique<machine::Machine>(machine::load_config());
     machine_ = m.get();
@@ -132,6 +138,15 @@ bool StationRig::StartStation(const std::vector<int>& chips, std::chrono::millis
 
 TFormChanel* StationRig::AddWindow(int chip, int camera) {
     return OpenCameraWindow(*program_, chip, camera);
+}
+
+TFormChanel* StationRig::WindowInSlot(int slot) {
+    for (TFormChanel* w : CameraWindowsOf(program_->Form())) {
+        if (w->Window().ChanelNumber == slot && Live().Slots.Used(slot) == &w->Window()) {
+            return w;
+        }
+    }
+    return nullptr;
 }
 
 void StationRig::CloseStation() {

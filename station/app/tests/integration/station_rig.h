@@ -51,6 +51,9 @@ public:
     // Installs the drivers into the system root (installer tool as a process). Empty on
     // success, else what went wrong.
     std::string InstallDrivers();
+    // Stores the run command's configuration into the program folder with the
+    // tolm-store-configuration tool (as a process); whether it succeeded.
+    bool StoreConfiguration();
     // The machine of machine.ini in the system root, free-running on the real clock.
     void StartMachine();
     // The station's start-up; true once capture runs on every chip of `chips` (1..4).
@@ -58,6 +61,8 @@ public:
     // A camera window through the main form's "AddChanel" item, showing camera `camera`
     // (1..16) of chip `chip`.
     TFormChanel* AddWindow(int chip, int camera);
+    // The camera window that holds slot `slot` of the live engine, or null.
+    TFormChanel* WindowInSlot(int slot);
     // Closes the station through its main form (the ordered shut-down).
     void CloseStation();
 
