@@ -15,6 +15,23 @@
 
 namespace network_test {
 
+// The frame copy of (board, camera) at `station`: 8-bit 16 x 8, every pixel `value`, pending.
+inline void PendingCopyAt(LiveStation& station, int board, int camera, std::uint8_t value) {
+    FrameCopy& c = station.Handoff.Chip(board).FrameCopies[static_cast<std::size_t>(camera)];
+    c.Header = live_test::BitmapHeader(16, 8, 8);
+    c.Pixels.assign(16 * 8, value);
+    c.Width = 16;
+    c.Height = 8;
+    c.Pending = true;
+}
+
+// Chip 1 of `station` has a frame of every camera pending, every pixel the camera number.
+inline void FramesOfEveryCamera(LiveStation& station) {
+    for (int c = 1; c <= kCameraCount; ++c) {
+        PendingCopyAt(station, 1, c, static_cast<std::uint8_t>(c));
+    }
+}
+
 class NetworkTest : public archive::test::ArchiveTest {
 protected:
     void SetUp() override {
@@ -39,12 +56,7 @@ protected:
 
     // The frame copy of (board, camera), 8-bit 16 x 8, pending.
     void PendingCopy(int board, int camera, std::uint8_t value = 0x40) {
-        FrameCopy& c = live.Handoff.Chip(board).FrameCopies[static_cast<std::size_t>(camera)];
-        c.Header = live_test::BitmapHeader(16, 8, 8);
-        c.Pixels.assign(16 * 8, value);
-        c.Width = 16;
-        c.Height = 8;
-        c.Pending = true;
+        PendingCopyAt(live, board, camera, value);
     }
 
     // What link n sent, cut into packets and parsed into a record log.

@@ -62,24 +62,12 @@ protected:
         };
     }
 
-    // B's chip 1 has a frame of every camera: 8-bit 16 x 8, every pixel the camera number.
-    void FramesAtB() {
-        for (int c = 1; c <= kCameraCount; ++c) {
-            FrameCopy& f = b->live->Handoff.Chip(1).FrameCopies[static_cast<std::size_t>(c)];
-            f.Header = live_test::BitmapHeader(16, 8, 8);
-            f.Pixels.assign(16 * 8, static_cast<std::uint8_t>(c));
-            f.Width = 16;
-            f.Height = 8;
-            f.Pending = true;
-        }
-    }
-
     // One main-cycle pass on each side: A renews its windows' subscriptions, both send.
     void Pass(const std::vector<int>& cameras, bool jpeg) {
         for (int c : cameras) {
             a->links->RenewSubscription(1, 1, c, jpeg, 90);
         }
-        FramesAtB();
+        FramesOfEveryCamera(*b->live);
         a->links->SendTick(1);
         b->links->SendTick(1);
         clock_.advance(40);

@@ -5,32 +5,14 @@
 #include "ui/network/client_socket_adapter.h"
 #include "ui/network/server_socket_adapter.h"
 
+#include "event_loop.h"
 #include "network_fixture.h"
-
-#include <QEventLoop>
-#include <QTimer>
-#include <chrono>
-#include <functional>
 
 namespace network_test {
 namespace {
 
-void RunLoopFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool RunLoopUntil(const std::function<bool()>& done, int timeout_ms = 5000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        RunLoopFor(2);
-    }
-    return true;
-}
+using tolm_test::RunLoopFor;
+using tolm_test::RunLoopUntil;
 
 class LoopbackStations : public NetworkTest {
 protected:
@@ -83,18 +65,6 @@ protected:
         r.ReconnectTimerTimer();
     }
 
-    // B's chip 1 has a frame of every camera: 8-bit 16 x 8, every pixel the camera number.
-    void FramesAtB() {
-        for (int c = 1; c <= kCameraCount; ++c) {
-            FrameCopy& f = b->live->Handoff.Chip(1).FrameCopies[static_cast<std::size_t>(c)];
-            f.Header = live_test::BitmapHeader(16, 8, 8);
-            f.Pixels.assign(16 * 8, static_cast<std::uint8_t>(c));
-            f.Width = 16;
-            f.Height = 8;
-            f.Pending = true;
-        }
-    }
-
     // One main-cycle pass on each side, then the loop carries the bytes. The reconnect timers
     // do nothing while their links are up.
     void Pass(const std::vector<int>& cameras) {
@@ -103,7 +73,7 @@ protected:
         for (int c : cameras) {
             a->links->RenewSubscription(1, 1, c, false, 90);
         }
-        FramesAtB();
+        FramesOfEveryCamera(*b->live);
         a->links->SendTick(1);
         b->links->SendTick(1);
         clock_.advance(40);
