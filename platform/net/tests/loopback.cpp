@@ -1,7 +1,5 @@
 #include "loopback.h"
 
-#include <QEventLoop>
-#include <QTimer>
 #include <arpa/inet.h>
 #include <chrono>
 #include <netinet/in.h>
@@ -31,23 +29,6 @@ sockaddr_in Loopback(const std::string& address, int port) {
 int FreePort() {
     RawSocket probe = RawSocket::Listen(0);
     return probe.Port();
-}
-
-void RunLoopFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool RunLoopUntil(const std::function<bool()>& done, int timeout_ms) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        RunLoopFor(2);
-    }
-    return true;
 }
 
 long CpuMs() {

@@ -2,7 +2,8 @@
 // blocking POSIX sockets driven by the test itself.
 #pragma once
 
-#include <functional>
+#include "event_loop.h"
+
 #include <string>
 
 namespace net_test {
@@ -10,10 +11,9 @@ namespace net_test {
 // A port on 127.0.0.1 that nothing listens on right now.
 int FreePort();
 
-// Runs the event loop for `ms` milliseconds (sleeping while nothing happens).
-void RunLoopFor(int ms);
-// Runs the event loop until `done` holds or `timeout_ms` passed; whether it held.
-bool RunLoopUntil(const std::function<bool()>& done, int timeout_ms = 5000);
+// The event loop run for a while or until something holds.
+using tolm_test::RunLoopFor;
+using tolm_test::RunLoopUntil;
 
 // CPU time the process has used, in milliseconds.
 long CpuMs();

@@ -13,6 +13,7 @@
 
 #include "manual_clock.h"
 #include "temp_dir.h"
+#include "widget_input.h"
 
 #include <platform/ui_recorder.h>
 
@@ -33,20 +34,11 @@
 namespace station {
 namespace {
 
-void drain_deletes() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using tolm_test::DrainDeletes;
+using tolm_test::SendMouse;
 
 void save(QWidget& w, const char* name) {
-    QDir().mkpath(TOLM_SCREENSHOT_DIR);
-    EXPECT_TRUE(w.grab().save(QString(TOLM_SCREENSHOT_DIR) + "/" + name));
-}
-
-void mouse(QWidget* target, QEvent::Type type, const QPoint& at) {
-    QMouseEvent e(type, at, target->mapToGlobal(at), Qt::LeftButton,
-                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                  Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &e);
+    EXPECT_TRUE(tolm_test::SaveScreenshot(w, TOLM_SCREENSHOT_DIR, name));
 }
 
 std::vector<std::uint8_t> read(const std::filesystem::path& p) {
@@ -99,7 +91,7 @@ TEST_F(AccessForms, LoginGrantsTheLevelOfTheEntry) {
         }
         login->OKBtnClick();
         EXPECT_EQ(results, std::vector<std::uint8_t>{c.result});
-        drain_deletes();
+        DrainDeletes();
         EXPECT_FALSE(login);
         EXPECT_FALSE(registry.IsOpen(SettingsDialog::CheckPassword));
         EXPECT_EQ(results.size(), 1u);
@@ -144,7 +136,7 @@ TEST_F(AccessForms, RefusalFlashesByPhaseThenEndsWithZero) {
     EXPECT_EQ(login->Label2()->palette().color(QPalette::WindowText), white);
     EXPECT_TRUE(login->isEnabled());
     EXPECT_FALSE(login->FlashTimer()->isActive());
-    drain_deletes();
+    DrainDeletes();
     EXPECT_FALSE(login);
 }
 
@@ -164,7 +156,7 @@ TEST_F(AccessForms, LoginFreedOrClosedDuringTheFlashEndsOnceWithZero) {
             login->close();
         }
         EXPECT_EQ(results, std::vector<std::uint8_t>{0});
-        drain_deletes();
+        DrainDeletes();
         EXPECT_FALSE(login);
         EXPECT_EQ(results.size(), 1u);
         EXPECT_FALSE(registry.IsOpen(SettingsDialog::CheckPassword));
@@ -181,7 +173,7 @@ TEST_F(AccessForms, LoginFreedOrClosedDuringTheFlashEndsOnceWithZero) {
             login->close();
         }
         EXPECT_EQ(results, std::vector<std::uint8_t>{0});
-        drain_deletes();
+        DrainDeletes();
         EXPECT_FALSE(login);
         EXPECT_FALSE(registry.IsOpen(SettingsDialog::CheckPassword));
     }
@@ -228,8 +220,8 @@ TEST_F(AccessForms, RightsGridTogglesOnlyInTheRightsColumn) {
     QWidget* viewport = dialog->DG1()->viewport();
     const auto click = [&](int column, int row) {
         const QPoint at = dialog->DG1()->CellRect(column, row).center();
-        mouse(viewport, QEvent::MouseButtonPress, at);
-        mouse(viewport, QEvent::MouseButtonRelease, at);
+        SendMouse(viewport, QEvent::MouseButtonPress, at);
+        SendMouse(viewport, QEvent::MouseButtonRelease, at);
     };
     click(1, 3);
     click(0, 2);
@@ -243,7 +235,7 @@ TEST_F(AccessForms, RightsGridTogglesOnlyInTheRightsColumn) {
 
     // Freed from outside (a lock, a load): the ticked rights are written all the same.
     registry.Free(SettingsDialog::PasswordSet);
-    drain_deletes();
+    DrainDeletes();
     EXPECT_FALSE(held);
     EXPECT_EQ(LoadRightsFile(base), expected);
 
@@ -253,7 +245,7 @@ TEST_F(AccessForms, RightsGridTogglesOnlyInTheRightsColumn) {
                                             [&] { return new TPasswordSet(base); });
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(held->Edit(1), &esc);
-    drain_deletes();
+    DrainDeletes();
     EXPECT_FALSE(held);
     EXPECT_FALSE(registry.IsOpen(SettingsDialog::PasswordSet));
     EXPECT_EQ(read(dir / "net1.pdt"), std::vector<std::uint8_t>(20, 0));
@@ -310,7 +302,7 @@ TEST_F(AccessForms, PasswordButtonsStoreAndShowTheNotice) {
     dialog->Button(2)->click();
     EXPECT_TRUE(dialog->NoticeTimer(2)->isActive());
     registry.Free(SettingsDialog::PasswordSet);
-    drain_deletes();
+    DrainDeletes();
     EXPECT_FALSE(held);
     QCoreApplication::processEvents();
 }

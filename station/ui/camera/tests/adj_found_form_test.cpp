@@ -12,6 +12,7 @@
 #include "live/tests/live_fakes.h"
 #include "manual_clock.h"
 #include "temp_dir.h"
+#include "widget_input.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -44,8 +45,7 @@ void drain_deletes() {
 }
 
 void save(QWidget& w, const char* name) {
-    QDir().mkpath(TOLM_SCREENSHOT_DIR);
-    EXPECT_TRUE(w.grab().save(QString(TOLM_SCREENSHOT_DIR) + "/" + name));
+    EXPECT_TRUE(tolm_test::SaveScreenshot(w, TOLM_SCREENSHOT_DIR, name));
 }
 
 void type(QWidget* w, int key, const QString& text = {}) {

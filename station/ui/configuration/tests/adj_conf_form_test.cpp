@@ -8,6 +8,8 @@
 #include "base/message_boxes.h"
 #include "ui/common/qt_text.h"
 
+#include "widget_input.h"
+
 #include <platform/ui_recorder.h>
 
 #include <QCoreApplication>
@@ -26,20 +28,11 @@
 namespace station {
 namespace {
 
-void drain_deletes() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using tolm_test::DrainDeletes;
+using tolm_test::SendMouse;
 
 void save(QWidget& w, const char* name) {
-    QDir().mkpath(TOLM_SCREENSHOT_DIR);
-    EXPECT_TRUE(w.grab().save(QString(TOLM_SCREENSHOT_DIR) + "/" + name));
-}
-
-void mouse(QWidget* target, QEvent::Type type, const QPoint& at) {
-    QMouseEvent e(type, at, target->mapToGlobal(at), Qt::LeftButton,
-                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                  Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &e);
+    EXPECT_TRUE(tolm_test::SaveScreenshot(w, TOLM_SCREENSHOT_DIR, name));
 }
 
 class AdjConfForm : public ::testing::Test {
@@ -68,10 +61,10 @@ protected:
     // A press and a release on cells of the table.
     void click(int press_column, int press_row, int release_column, int release_row) {
         QWidget* view = form->DG1()->viewport();
-        mouse(view, QEvent::MouseButtonPress,
-              form->DG1()->CellRect(press_column, press_row).center());
-        mouse(view, QEvent::MouseButtonRelease,
-              form->DG1()->CellRect(release_column, release_row).center());
+        SendMouse(view, QEvent::MouseButtonPress,
+                  form->DG1()->CellRect(press_column, press_row).center());
+        SendMouse(view, QEvent::MouseButtonRelease,
+                  form->DG1()->CellRect(release_column, release_row).center());
     }
 
     ConfScheduleTable schedule{};
@@ -150,7 +143,7 @@ TEST_F(AdjConfForm, FreedFromOutsideKeepsTheEdits) {
     QPointer<TAdjConf> held(d);
     d->Model().SetEditText(5, "edited");
     registry.Free(SettingsDialog::AdjConf);
-    drain_deletes();
+    DrainDeletes();
     EXPECT_FALSE(held);
     EXPECT_EQ(table[4].Name, "edited");
 }

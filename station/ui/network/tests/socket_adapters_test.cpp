@@ -4,10 +4,8 @@
 #include "ui/network/client_socket_adapter.h"
 #include "ui/network/server_socket_adapter.h"
 
-#include <QEventLoop>
-#include <QTimer>
-#include <chrono>
-#include <functional>
+#include "event_loop.h"
+
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -15,22 +13,8 @@
 namespace station {
 namespace {
 
-void RunLoopFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool RunLoopUntil(const std::function<bool()>& done, int timeout_ms = 5000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        RunLoopFor(2);
-    }
-    return true;
-}
+using tolm_test::RunLoopFor;
+using tolm_test::RunLoopUntil;
 
 // Port 0 lets the system choose; the tests take a port from a listener they close.
 int FreePort() {
