@@ -5,6 +5,7 @@
 #pragma once
 
 #include "driver_state.h"
+#include "win32/dialog_box.h"
 
 #include <span>
 #include <string>
