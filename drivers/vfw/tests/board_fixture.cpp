@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/nt_kernel.h"
 #include "tarvo/tarvo_ioctl.h"
+#include "win32/files.h"
 
 #include <chrono>
 #include <cstring>
