@@ -4,7 +4,6 @@
 #include "platform/clock.h"
 #include "platform/nt_kernel.h"
 #include "tarvo/tarvo_ioctl.h"
-#include "win32/files.h"
 
 #include <chrono>
 #include <cstring>
