@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <thread>
 
 namespace capdrv_test {
@@ -72,14 +71,6 @@ OnBoard::~OnBoard() {
     platform::nt::reset();
     machine::install_machine(nullptr);
     platform::clock::use_real();
-}
-
-void OnBoard::install_help_file() {
-    set_user_value(0, "Help", 1);
-    char directory[MAX_PATH] = {};
-    GetSystemDirectoryA(directory, MAX_PATH);
-    std::filesystem::copy_file(BT878_HELP_PATH, std::filesystem::path(directory) / "bt878.txt",
-                               std::filesystem::copy_options::overwrite_existing);
 }
 
 HWND OnBoard::connect() {

@@ -17,8 +17,6 @@ protected:
     ~OnBoard() override;
     machine::Machine& hw() { return machine::the_machine(); }
 
-    // The register help file in the system directory and copy 0's "Help" value on.
-    void install_help_file();
     // A capture window connected to slot 0.
     HWND connect();
     // Routes crosspoint input `camera` to chip 1's capture output (its connector 2).

@@ -101,7 +101,11 @@ protected:
 };
 
 TEST_F(QtDialogs, FiveDialogsBuiltFromTheirTemplatesAndOperatedThroughTheirWidgets) {
-    install_help_file();
+    set_user_value(0, "Help", 1);
+    char directory[MAX_PATH] = {};
+    GetSystemDirectoryA(directory, MAX_PATH);
+    std::filesystem::copy_file(BT878_HELP_PATH, std::filesystem::path(directory) / "bt878.txt",
+                               std::filesystem::copy_options::overwrite_existing);
     connect();
 
     int registers = 0;
