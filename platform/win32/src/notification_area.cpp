@@ -1,11 +1,13 @@
 // The notification area: the icons kept in the order they were added, the cursor position,
 // and the installed shell host.
 #include "platform/notification_area.h"
+#include "platform/window_table.h"
 #include "win32/shell.h"
 #include "win32/window.h"
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 #include <mutex>
 
 namespace platform {
@@ -36,6 +38,17 @@ void take_fields(NotifyIcon& icon, const NOTIFYICONDATAA& data) {
         icon.tip.assign(data.szTip, strnlen(data.szTip, sizeof data.szTip - 1));
     }
 }
+
+bool tray_available() {
+    ShellHost* h = shell_host();
+    return h == nullptr || h->tray_available();
+}
+
+// The taskbar: a window that answers nothing.
+class TrayWindow : public Window {
+public:
+    LRESULT send(UINT, WPARAM, LPARAM) override { return 0; }
+};
 
 } // namespace
 
@@ -89,6 +102,9 @@ BOOL WINAPI Shell_NotifyIconA(DWORD dwMessage, PNOTIFYICONDATAA lpData) {
         return FALSE;
     }
     NotifyIcon changed;
+    if (dwMessage == NIM_ADD && !tray_available()) {
+        return FALSE;
+    }
     {
         std::lock_guard lock(area_mutex);
         auto it = find_icon(lpData->hWnd, lpData->uID);
@@ -127,6 +143,15 @@ BOOL WINAPI Shell_NotifyIconA(DWORD dwMessage, PNOTIFYICONDATAA lpData) {
         h->icon_changed(dwMessage, changed);
     }
     return TRUE;
+}
+
+HWND WINAPI FindWindowA(LPCSTR lpClassName, LPCSTR) {
+    static const HWND tray = platform::register_window(std::make_shared<platform::TrayWindow>());
+    if (lpClassName == nullptr || strcasecmp(lpClassName, "Shell_TrayWnd") != 0 ||
+        !platform::tray_available()) {
+        return nullptr;
+    }
+    return tray;
 }
 
 BOOL WINAPI GetCursorPos(LPPOINT lpPoint) {

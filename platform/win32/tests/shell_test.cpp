@@ -21,6 +21,8 @@ LRESULT CALLBACK record_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 struct Styles : platform::ShellHost {
+    bool tray = true;
+    bool tray_available() const override { return tray; }
     std::vector<std::pair<DWORD, platform::NotifyIcon>> icons;
     std::vector<LONG> styles;
     void icon_changed(DWORD m, const platform::NotifyIcon& i) override { icons.emplace_back(m, i); }
@@ -84,6 +86,13 @@ TEST_F(Shell, IconsAreAddedModifiedAndDeletedOnce) {
     EXPECT_TRUE(platform::notify_icons().empty());
     ASSERT_EQ(host_.icons.size(), 3u);
     EXPECT_EQ(host_.icons[2].first, NIM_DELETE);
+
+    EXPECT_NE(FindWindowA("shell_traywnd", nullptr), nullptr);
+    EXPECT_EQ(FindWindowA("Other", nullptr), nullptr);
+    host_.tray = false;
+    EXPECT_EQ(FindWindowA("Shell_TrayWnd", nullptr), nullptr);
+    EXPECT_FALSE(Shell_NotifyIconA(NIM_ADD, &d));
+    host_.tray = true;
 
     auto gone = data(NIF_MESSAGE);
     gone.hWnd = reinterpret_cast<HWND>(std::uintptr_t{0x7});

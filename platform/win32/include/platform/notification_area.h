@@ -42,6 +42,9 @@ public:
     virtual void icon_changed(DWORD message, const NotifyIcon& icon) = 0;
     // After SetWindowLongA(GWL_EXSTYLE) changed a window's extended style.
     virtual void ex_style_changed(HWND window, LONG ex_style) = 0;
+    // The desktop shows a notification area: without one, NIM_ADD fails and FindWindowA finds
+    // no taskbar.
+    virtual bool tray_available() const { return true; }
 };
 void set_shell_host(ShellHost* host);
 ShellHost* shell_host();

@@ -87,6 +87,9 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 // for an unknown window. SetWindowLongA answers the previous value.
 LONG WINAPI GetWindowLongA(HWND hWnd, int nIndex);
 LONG WINAPI SetWindowLongA(HWND hWnd, int nIndex, LONG dwNewLong);
+// Finds only the shell's taskbar window (class "Shell_TrayWnd"), there while the desktop shows
+// a notification area; null for every other class.
+HWND WINAPI FindWindowA(LPCSTR lpClassName, LPCSTR lpWindowName);
 // The mouse cursor's screen position (platform/notification_area.h moves it).
 BOOL WINAPI GetCursorPos(LPPOINT lpPoint);
 
