@@ -22,10 +22,6 @@ LRESULT CALLBACK record(HWND h, UINT m, WPARAM w, LPARAM l) {
 }
 
 TEST(QtShellHost, IconsAreTrayIconsAndTheirDoubleClickComesBackAsTheShellSendsIt) {
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name};
-    QApplication app(argc, argv);
     platform::QtShellHost host{QIcon()};
     platform::ScopedShellHost installed(&host);
 
