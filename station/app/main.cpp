@@ -20,6 +20,7 @@
 #include "ui/main/main_form.h"
 #include "lifecycle/startup.h"
 #include "station_program.h"
+#include "ui/shell/previous_instance.h"
 
 #include <win32/errors.h>
 #include <win32/synch.h>
@@ -110,6 +111,8 @@ void schedule_unattended_steps(station::StationProgram& program) {
 } // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    // The mutex named after the program, held to the end (the refusal below uses the event).
+    const station::TPreviousInstance previous_instance("tolm");
     // A second instance ends at once, silently, before any form exists.
     const win32_owners::UniqueHandle instance(
         CreateEventA(nullptr, FALSE, FALSE, station::kSingleInstanceEventName));

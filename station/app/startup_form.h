@@ -28,8 +28,7 @@ struct LifecyclePorts {
     ConfigurationPort& Configuration;
 };
 
-// The form is the life cycle's window and owns the second stage's and the sound timer; until
-// stealth mode exists, leaving it shows the form.
+// The form is the life cycle's window and owns the second stage's and the sound timer.
 class StationLifecycle : public QObject, private WindowPort, private TimerPort {
 public:
     StationLifecycle(TMain_Kastrel_Form& form, StationState& state, StartupCapture& capture,
@@ -52,6 +51,9 @@ public:
 
     // Stealth mode ends (a login from it).
     void LeaveStealth();
+    // Where start-up and LeaveStealth enter and leave stealth mode (until set: the form is
+    // only shown).
+    void SetStealth(StealthPort* stealth) { stealth_.SetTarget(stealth); }
     // The station is closing or closed.
     bool Closing() const { return startup_->ProgramClosing || startup_->Closed(); }
 
@@ -103,7 +105,8 @@ private:
     NoLive no_live_;
     NoNetwork no_network_;
     NoConfiguration no_configuration_;
-    NoStealth stealth_{*this};
+    NoStealth no_stealth_{*this};
+    StealthRelay stealth_{no_stealth_};
     TimerPort& live_timers_;
     LivePort& live_;
     std::unique_ptr<StationStartup> startup_;

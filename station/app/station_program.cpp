@@ -78,6 +78,8 @@ StationProgram::StationProgram() {
     access_ = std::make_unique<StationAccess>(*form_, state_, *live_, *life_, dialogs_,
                                               configuration_state_);
     configuration_->Loader().StatusSet = [this] { access_->SystemStatusSet(); };
+    stealth_ = new StationStealth(*form_, state_, *life_, dialogs_, *access_);
+    life_->SetStealth(&stealth_->Mode());
     access_->SystemStatusSet();
     life_->FreeDialogs = [this] { dialogs_.Free(kShutdownFrees); };
 }

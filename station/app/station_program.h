@@ -9,6 +9,7 @@
 #include "live_timers.h"
 #include "station_access.h"
 #include "station_configuration.h"
+#include "station_stealth.h"
 #include "base/settings_dialogs.h"
 #include "camera/alarm_actions.h"
 #include "camera/station_archive.h"
@@ -43,6 +44,7 @@ public:
     StationConfiguration& Configuration() { return *configuration_; }
     DialogRegistry& Dialogs() { return dialogs_; }
     StationAccess& Access() { return *access_; }
+    StationStealth& Stealth() { return *stealth_; }
     StationArchive& Archive() { return archive_; }
     // FindBtnClick of the window in `slot`: the open per-camera settings dialog is freed and a
     // new one shown for that window. Null when it could not be opened.
@@ -124,6 +126,8 @@ private:
     std::unique_ptr<StationConfiguration> configuration_;
     // Login, lock and the access-status refresh.
     std::unique_ptr<StationAccess> access_;
+    // Stealth mode, the tray icon, the taskbar entry and start with Windows (owned by the form).
+    StationStealth* stealth_ = nullptr;
     QPointer<TFormAdjFound> adj_found_;
     // The form owns the life cycle and the camera windows; it goes first at the end.
     std::unique_ptr<TMain_Kastrel_Form> form_;

@@ -20,4 +20,5 @@
 #include "win32/dialogs.h"
 #include "win32/gdi.h"
 #include "win32/window.h"
+#include "win32/shell.h"
 #include "win32/dialog_box.h"

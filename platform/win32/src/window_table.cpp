@@ -1,5 +1,7 @@
 // The window table and the message calls on it.
 #include "platform/window_table.h"
+#include "platform/notification_area.h"
+#include "win32/errors.h"
 #include "win32/threads.h"
 #include "win32/window.h"
 
@@ -14,6 +16,7 @@ struct Entry {
     std::shared_ptr<Window> window;
     WindowPlacement placement;
     DWORD thread = 0; // the creating thread
+    LONG ex_style = 0;
 };
 
 std::mutex table_mutex;
@@ -207,5 +210,47 @@ int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount) {
     lpString[0] = '\0';
     return int(
         SendMessageA(hWnd, WM_GETTEXT, WPARAM(nMaxCount), reinterpret_cast<LPARAM>(lpString)));
+}
+}
+
+extern "C" {
+
+LONG WINAPI GetWindowLongA(HWND hWnd, int nIndex) {
+    std::lock_guard lock(platform::table_mutex);
+    auto it = platform::table().find(hWnd);
+    if (it == platform::table().end()) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (nIndex != GWL_EXSTYLE) {
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
+    }
+    return it->second.ex_style;
+}
+
+LONG WINAPI SetWindowLongA(HWND hWnd, int nIndex, LONG dwNewLong) {
+    LONG before = 0;
+    {
+        std::lock_guard lock(platform::table_mutex);
+        auto it = platform::table().find(hWnd);
+        if (it == platform::table().end()) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return 0;
+        }
+        if (nIndex != GWL_EXSTYLE) {
+            SetLastError(ERROR_INVALID_INDEX);
+            return 0;
+        }
+        before = it->second.ex_style;
+        it->second.ex_style = dwNewLong;
+    }
+    SetLastError(0);
+    if (before != dwNewLong) {
+        if (platform::ShellHost* host = platform::shell_host()) {
+            host->ex_style_changed(hWnd, dwNewLong);
+        }
+    }
+    return before;
 }
 }

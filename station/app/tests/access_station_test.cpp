@@ -72,7 +72,7 @@ struct Row {
     bool built; // its handler (its dialog) is there
 };
 constexpr Row kRows[] = {
-    {"StealthMenu", 16, 0, false},
+    {"StealthMenu", 16, 0, true},
     {"N1", 10, 0, true},
     {"N7", 0, 0, true},
     {"ReviewMenu", 2, 0, true},

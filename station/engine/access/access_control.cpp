@@ -19,12 +19,18 @@ AccessControl::AccessControl(const BaseState& base, AccessState& access, AccessP
 
 void AccessControl::PassButClick() {
     if (access_.AccessStatus == kAccessFull || access_.AccessStatus == kAccessLimited) {
-        port_.SetPassButPicture(false);
-        access_.AccessStatus = kAccessLocked;
-        port_.SystemStatusSet();
+        Lock();
         return;
     }
     check_access_password();
+}
+
+void AccessControl::Lock() {
+    if (access_.AccessStatus == kAccessFull || access_.AccessStatus == kAccessLimited) {
+        port_.SetPassButPicture(false);
+        access_.AccessStatus = kAccessLocked;
+        port_.SystemStatusSet();
+    }
 }
 
 void AccessControl::check_access_password() {

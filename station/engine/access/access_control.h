@@ -43,6 +43,8 @@ public:
 
     // Unlocked: lock. Locked: the password gate.
     void PassButClick();
+    // Unlocked: lock (with the access-status refresh); locked: nothing. Never opens a login.
+    void Lock();
     // The login dialog's end with its result (0 refused or closed, 1, 2).
     void LoginEnded(std::uint8_t result);
 

@@ -110,8 +110,20 @@ inline constexpr int kLineConfigurationNotSaved = 313;
 inline constexpr int kLineConfTableNotSaved = 314;
 inline constexpr int kLinePasswordNotSaved = 315;
 
+// Stealth and autostart dialog.
+inline constexpr int kLineStealthDialog = 1;
+inline constexpr int kLineStealthAtStart = 2;
+inline constexpr int kLineAutoStart = 3;
+inline constexpr int kLineStealthNow = 4;
+inline constexpr int kLineAutoStartNotChanged = 316;
+
 // Every line above, for the check against the language file and its line list.
 inline constexpr int kNamedLines[] = {kLineProgramName,
+                                      kLineStealthDialog,
+                                      kLineStealthAtStart,
+                                      kLineAutoStart,
+                                      kLineStealthNow,
+                                      kLineAutoStartNotChanged,
                                       kLineSettings,
                                       kLineWrongPassword,
                                       kLineLoginCaption,

@@ -43,6 +43,13 @@ inline constexpr SettingsDialog kSystemStatusFrees[] = {
     SettingsDialog::AdjPlay,    SettingsDialog::Prior,   SettingsDialog::DiskWriteMode,
     SettingsDialog::MonControl, SettingsDialog::AdjNet,  SettingsDialog::AdjGain,
     SettingsDialog::AdjHard,    SettingsDialog::Rep,     SettingsDialog::ViewRep};
+// Stealth mode: every settings dialog and the login, so no window is left on the screen.
+inline constexpr SettingsDialog kStealthFrees[] = {
+    SettingsDialog::AdjFound,   SettingsDialog::Stealth,      SettingsDialog::PasswordSet,
+    SettingsDialog::AdjPlay,    SettingsDialog::Prior,        SettingsDialog::DiskWriteMode,
+    SettingsDialog::MonControl, SettingsDialog::AdjNet,       SettingsDialog::AdjGain,
+    SettingsDialog::AdjHard,    SettingsDialog::Rep,          SettingsDialog::ViewRep,
+    SettingsDialog::AdjConf,    SettingsDialog::CheckPassword};
 // The shut-down: every settings dialog.
 inline constexpr SettingsDialog kShutdownFrees[] = {
     SettingsDialog::AdjFound,      SettingsDialog::PasswordSet,   SettingsDialog::AdjPlay,

@@ -23,4 +23,18 @@ private:
     WindowPort& window_;
 };
 
+// Hands the calls on to the stealth mode set later (the program assembles it after the life
+// cycle); until then to `fallback`.
+class StealthRelay : public StealthPort {
+public:
+    explicit StealthRelay(StealthPort& fallback) : fallback_(fallback) {}
+    void SetTarget(StealthPort* target) { target_ = target; }
+    void EnterStealth() override { (target_ ? *target_ : fallback_).EnterStealth(); }
+    void LeaveStealth() override { (target_ ? *target_ : fallback_).LeaveStealth(); }
+
+private:
+    StealthPort& fallback_;
+    StealthPort* target_ = nullptr;
+};
+
 } // namespace station

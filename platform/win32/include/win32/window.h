@@ -13,10 +13,29 @@
 #define WM_GETTEXT 0x000Du
 #define WM_GETTEXTLENGTH 0x000Eu
 
+// Mouse messages (also the second parameter of a notification-area icon's callback message).
+#define WM_MOUSEMOVE 0x0200u
+#define WM_LBUTTONDOWN 0x0201u
+#define WM_LBUTTONUP 0x0202u
+#define WM_LBUTTONDBLCLK 0x0203u
+#define WM_RBUTTONDOWN 0x0204u
+#define WM_RBUTTONUP 0x0205u
+#define WM_RBUTTONDBLCLK 0x0206u
+#define WM_MBUTTONDOWN 0x0207u
+#define WM_MBUTTONUP 0x0208u
+#define WM_MBUTTONDBLCLK 0x0209u
+
+// GetWindowLongA / SetWindowLongA: only the extended style is kept.
+#define GWL_EXSTYLE (-20)
+#define WS_EX_TOPMOST 0x00000008u
+#define WS_EX_TOOLWINDOW 0x00000080u
+#define WS_EX_APPWINDOW 0x00040000u
+
 // Window styles the station passes when it creates capture windows.
 #define WS_CHILD 0x40000000u
 #define WS_VISIBLE 0x10000000u
 #define WS_BORDER 0x00800000u
+#define WS_POPUP 0x80000000u
 
 // ShowWindow commands (every command but SW_HIDE shows the window).
 #define SW_HIDE 0
@@ -35,7 +54,45 @@
 // SendMessageA to every top-level window (the open dialogs); the answer is 0.
 #define HWND_BROADCAST (reinterpret_cast<HWND>(static_cast<ULONG_PTR>(0xFFFF)))
 
+typedef WORD ATOM;
+typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+
+// A window class: only the window procedure and the name are used.
+typedef struct tagWNDCLASSA {
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    HICON hIcon;
+    HANDLE hCursor;
+    HANDLE hbrBackground;
+    LPCSTR lpszMenuName;
+    LPCSTR lpszClassName;
+} WNDCLASSA;
+
 extern "C" {
+// Registers the class in this process; 0 with ERROR_CLASS_ALREADY_EXISTS for a name taken
+// (names match ignoring case), ERROR_INVALID_PARAMETER without a procedure or a name.
+ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass);
+BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance);
+// A window of a registered class: its messages go to the class's procedure. Null with
+// ERROR_CANNOT_FIND_WND_CLASS for an unknown class. A window without WS_CHILD is top-level.
+HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle,
+                            int X, int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
+                            HINSTANCE hInstance, LPVOID lpParam);
+// The default handling: every message is answered with 0.
+LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+// GWL_EXSTYLE only; 0 with ERROR_INVALID_INDEX for another index, ERROR_INVALID_WINDOW_HANDLE
+// for an unknown window. SetWindowLongA answers the previous value.
+LONG WINAPI GetWindowLongA(HWND hWnd, int nIndex);
+LONG WINAPI SetWindowLongA(HWND hWnd, int nIndex, LONG dwNewLong);
+// Finds only the shell's taskbar window (class "Shell_TrayWnd"), there while the desktop shows
+// a notification area; null for every other class.
+HWND WINAPI FindWindowA(LPCSTR lpClassName, LPCSTR lpWindowName);
+// The mouse cursor's screen position (platform/notification_area.h moves it).
+BOOL WINAPI GetCursorPos(LPPOINT lpPoint);
+
 // Calls the window's handler on the calling thread and returns its answer; 0 for a window
 // that does not exist (any more).
 LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
