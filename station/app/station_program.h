@@ -9,6 +9,7 @@
 #include "live_timers.h"
 #include "station_access.h"
 #include "station_configuration.h"
+#include "station_log_dialogs.h"
 #include "base/settings_dialogs.h"
 #include "camera/alarm_actions.h"
 #include "camera/station_archive.h"
@@ -50,6 +51,7 @@ public:
     // The open per-camera settings dialog, or null.
     TFormAdjFound* AdjFound() const { return adj_found_; }
     InfoNotice& Notice() { return notice_; }
+    StationLogDialogs& LogDialogs() { return *log_dialogs_; }
 
 private:
     // Start-up's capture steps on the live engine's capture windows.
@@ -122,6 +124,8 @@ private:
     DialogRegistry dialogs_;
     ConfigurationState configuration_state_;
     std::unique_ptr<StationConfiguration> configuration_;
+    // The work-log dialogs and the disk write mode.
+    std::unique_ptr<StationLogDialogs> log_dialogs_;
     // Login, lock and the access-status refresh.
     std::unique_ptr<StationAccess> access_;
     QPointer<TFormAdjFound> adj_found_;

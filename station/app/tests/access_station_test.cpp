@@ -77,13 +77,13 @@ constexpr Row kRows[] = {
     {"N7", 0, 0, true},
     {"ReviewMenu", 2, 0, true},
     {"PriorMenu", 8, -1, false},
-    {"FormDiskWriteModeMenu", 6, 0, false},
+    {"FormDiskWriteModeMenu", 6, 0, true},
     {"MonControlMenu", 20, -1, false},
     {"AdjNetMenu", 5, 0, false},
     {"AdjADCMenu", 18, -1, false},
     {"AdjHardMenu", 19, -1, false},
-    {"AdjRepMenu", 15, 0, false},
-    {"ViewRepMenu", 15, 0, false},
+    {"AdjRepMenu", 15, 0, true},
+    {"ViewRepMenu", 15, 0, true},
     {"AddChanel", 1, 0, true},
     {"ResMenuItem1", 12, 1, true},
     {"ResMenuItem2", 12, 2, true},
@@ -209,7 +209,7 @@ TEST_F(AccessStation, MenuHandlersOpenOnceWithoutOwner) {
     program->Life().CreateForms(nullptr);
     state().Access.AccessStatus = kAccessFull;
     program->Access().SystemStatusSet();
-    for (const char* item : {"N7", "N1"}) {
+    for (const char* item : {"N7", "N1", "ViewRepMenu", "AdjRepMenu", "FormDiskWriteModeMenu"}) {
         SCOPED_TRACE(item);
         const auto before = QApplication::topLevelWidgets().size();
         form().MenuItem(item)->trigger();
@@ -220,6 +220,11 @@ TEST_F(AccessStation, MenuHandlersOpenOnceWithoutOwner) {
     }
     EXPECT_TRUE(program->Dialogs().IsOpen(SettingsDialog::PasswordSet));
     EXPECT_TRUE(program->Dialogs().IsOpen(SettingsDialog::AdjConf));
+    for (const SettingsDialog d :
+         {SettingsDialog::ViewRep, SettingsDialog::Rep, SettingsDialog::DiskWriteMode}) {
+        EXPECT_TRUE(program->Dialogs().IsOpen(d));
+    }
+    EXPECT_NE(program->LogDialogs().FormDiskWriteMode(), nullptr);
 
     // The viewer item shows the viewer unless it is visible; the next refresh hides it.
     QWidget* viewer = program->Life().ViewForm();
@@ -233,6 +238,8 @@ TEST_F(AccessStation, MenuHandlersOpenOnceWithoutOwner) {
     EXPECT_FALSE(viewer->isVisible());
     EXPECT_FALSE(program->Dialogs().IsOpen(SettingsDialog::PasswordSet));
     EXPECT_FALSE(program->Dialogs().IsOpen(SettingsDialog::AdjConf));
+    EXPECT_FALSE(program->Dialogs().IsOpen(SettingsDialog::DiskWriteMode));
+    EXPECT_FALSE(program->Dialogs().IsOpen(SettingsDialog::Rep));
 }
 
 TEST_F(AccessStation, LoginThroughTheLockButton) {
