@@ -35,6 +35,7 @@ protected:
     void showEvent(QShowEvent* e) override;
     // The close box and Escape: FormClose, then the form goes.
     void closeEvent(QCloseEvent* e) override;
+    void reject() override { close(); }
 
 private:
     void show_day();

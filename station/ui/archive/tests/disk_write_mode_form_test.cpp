@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,6 +26,11 @@
 
 namespace camera_test {
 namespace {
+
+void escape(QWidget* w) {
+    QKeyEvent e(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
 
 void drain_deletes() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -129,6 +135,16 @@ TEST_F(DiskWriteModeForm, CancelInTheQuestionKeepsTheDialogAndItsEdits) {
     LoadBufIni(base, saved);
     EXPECT_FALSE(saved.CyclicWrite);
     EXPECT_EQ(saved.BufMinFree[3], 30);
+}
+
+TEST_F(DiskWriteModeForm, EscapeIsCancelAndDropsTheEdits) {
+    form->RadioButton1()->click();
+    escape(form);
+    drain_deletes();
+    EXPECT_FALSE(form);
+    EXPECT_EQ(box->boxes, 0);
+    EXPECT_TRUE(settings.CyclicWrite);
+    EXPECT_GT(ArchiveFiles(), 0);
 }
 
 TEST_F(DiskWriteModeForm, FreedDuringTheQuestionErasesNothing) {

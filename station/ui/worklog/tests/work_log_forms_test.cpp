@@ -11,6 +11,7 @@
 #include <platform/ui_recorder.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
@@ -26,6 +27,11 @@
 
 namespace station {
 namespace {
+
+void escape(QWidget* w) {
+    QKeyEvent e(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
 
 void drain_deletes() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -87,7 +93,7 @@ TEST_F(WorkLogForms, ViewerListsTheDaysAndFiltersTheNewest) {
               "08:00:01 " + LangText(base.LangList, 242) + "\n08:00:02 board 1");
     save(*form, "view_rep.png");
 
-    form->close();
+    escape(form);
     drain_deletes();
     EXPECT_FALSE(form);
     EXPECT_FALSE(registry.IsOpen(SettingsDialog::ViewRep));
