@@ -6,8 +6,9 @@ namespace station {
 
 StationLogDialogs::StationLogDialogs(TMain_Kastrel_Form& form, StationState& state,
                                      DialogRegistry& dialogs, StationArchive& archive,
-                                     InfoNotice& notice)
-    : state_(state), dialogs_(dialogs), archive_(archive), notice_(notice) {
+                                     InfoNotice& notice, std::function<void()> afterClear)
+    : state_(state), dialogs_(dialogs), archive_(archive), notice_(notice),
+      after_clear_(std::move(afterClear)) {
     form.ConnectItem("ViewRepMenu", [this] { ViewRepMenuClick(); });
     form.ConnectItem("AdjRepMenu", [this] { AdjRepMenuClick(); });
     form.ConnectItem("FormDiskWriteModeMenu", [this] { FormDiskWriteModeMenuClick(); });
@@ -30,8 +31,9 @@ void StationLogDialogs::AdjRepMenuClick() {
 void StationLogDialogs::FormDiskWriteModeMenuClick() {
     TFormDiskWriteMode* dialog =
         OpenSettingsDialog<TFormDiskWriteMode>(dialogs_, SettingsDialog::DiskWriteMode, [this] {
-            DiskWriteModePorts ports{state_.Base, state_.Settings, archive_, notice_,
-                                     [this] { notice_.Free(); }};
+            DiskWriteModePorts ports{
+                state_.Base, state_.Settings, archive_, notice_, [this] { notice_.Free(); },
+                after_clear_};
             return new TFormDiskWriteMode(state_.Base, state_.Settings, std::move(ports));
         });
     if (dialog != nullptr) {

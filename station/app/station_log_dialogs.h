@@ -13,6 +13,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class TMain_Kastrel_Form;
 
 namespace station {
@@ -20,7 +22,8 @@ namespace station {
 class StationLogDialogs {
 public:
     StationLogDialogs(TMain_Kastrel_Form& form, StationState& state, DialogRegistry& dialogs,
-                      StationArchive& archive, InfoNotice& notice);
+                      StationArchive& archive, InfoNotice& notice,
+                      std::function<void()> afterClear);
 
     void ViewRepMenuClick();
     void AdjRepMenuClick();
@@ -36,6 +39,7 @@ private:
     DialogRegistry& dialogs_;
     StationArchive& archive_;
     InfoNotice& notice_;
+    std::function<void()> after_clear_;
     QPointer<TViewRepForm> view_rep_;
     QPointer<TRepForm> rep_;
     QPointer<TFormDiskWriteMode> disk_write_mode_;

@@ -73,7 +73,10 @@ StationProgram::StationProgram() {
         *form_, *live_, board_, *life_, dialogs_, state_, configuration_state_, chanel_hooks_);
     board_.Sound.ScheduleCheck = [this] { configuration_->ScheduleTimer(); };
 
-    log_dialogs_ = std::make_unique<StationLogDialogs>(*form_, state_, dialogs_, archive_, notice_);
+    // Clearing the archive ends the keeping of the crash marker.
+    log_dialogs_ =
+        std::make_unique<StationLogDialogs>(*form_, state_, dialogs_, archive_, notice_,
+                                            [this] { life_->Startup().CrashMarkerKept = false; });
 
     // Login and lock; every configuration load ends with the access-status refresh, and the
     // station starts with its menus as locked.

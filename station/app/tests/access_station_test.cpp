@@ -18,6 +18,7 @@
 #include "temp_dir.h"
 
 #include <platform/ui_recorder.h>
+#include <win32/dialogs.h>
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -240,6 +242,26 @@ TEST_F(AccessStation, MenuHandlersOpenOnceWithoutOwner) {
     EXPECT_FALSE(program->Dialogs().IsOpen(SettingsDialog::AdjConf));
     EXPECT_FALSE(program->Dialogs().IsOpen(SettingsDialog::DiskWriteMode));
     EXPECT_FALSE(program->Dialogs().IsOpen(SettingsDialog::Rep));
+}
+
+TEST_F(AccessStation, DiskWriteModeFromTheMenuClearsTheArchiveAndTheKeptCrashMarker) {
+    program->Life().CreateForms(nullptr);
+    state().Access.AccessStatus = kAccessFull;
+    program->Access().SystemStatusSet();
+    program->Life().Startup().CrashMarkerKept = true;
+    form().MenuItem("FormDiskWriteModeMenu")->trigger();
+    QPointer<TFormDiskWriteMode> dialog = program->LogDialogs().FormDiskWriteMode();
+    ASSERT_TRUE(dialog);
+    const bool cyclic = state().Settings.CyclicWrite;
+    (cyclic ? dialog->RadioButton1() : dialog->RadioButton2())->click();
+    recorder->answer(IDOK);
+    dialog->OKBtn()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(dialog);
+    EXPECT_EQ(state().Settings.CyclicWrite, !cyclic);
+    EXPECT_FALSE(program->Life().Startup().CrashMarkerKept);
+    EXPECT_TRUE(fs::exists(dir / "bufini.pdt"));
+    EXPECT_EQ(program->Notice().FormInfo(), nullptr);
 }
 
 TEST_F(AccessStation, LoginThroughTheLockButton) {

@@ -143,7 +143,7 @@ bool ApplyDiskWriteMode(const DiskWriteModePorts& ports, const DiskWriteEdits& e
     bool cleared = true;
     try {
         archive::ArchiveContext ctx = ports.Archive.Context();
-        archive::ArchClear(ctx);
+        archive::ArchClear(ctx, ports.AfterClear);
     } catch (const archive::ArchiveError&) {
         cleared = false;
     }

@@ -89,6 +89,8 @@ struct DiskWriteModePorts {
     // The notice shown while the archive is erased (painted at once) and its freeing.
     NoticePort& Notice;
     std::function<void()> FreeNotice;
+    // Run once the archive is cleared (the station no longer keeps its crash marker).
+    std::function<void()> AfterClear;
 };
 
 // After the operator agreed: the notice shown, the archive of the current layout erased, the

@@ -41,7 +41,12 @@ protected:
         return n;
     }
     DiskWriteModePorts Ports() {
-        return {base, settings, archive, notices, [this] { ++notice_frees; }};
+        return {base,
+                settings,
+                archive,
+                notices,
+                [this] { ++notice_frees; },
+                [this] { ++after_clears; }};
     }
     std::size_t beeps() const {
         std::size_t n = 0;
@@ -54,6 +59,7 @@ protected:
     std::shared_ptr<platform::UiRecorder> recorder = std::make_shared<platform::UiRecorder>();
     platform::ScopedUiSink sink{recorder};
     int notice_frees = 0;
+    int after_clears = 0;
 };
 
 TEST_F(DiskWriteMode, CellsAndTheShareRule) {
@@ -148,6 +154,7 @@ TEST_F(DiskWriteMode, AgreedOkErasesTheRecordedArchiveAppliesAndSavesAtOnce) {
     EXPECT_EQ(ArchiveFiles(), 0);
     EXPECT_EQ(notices.shown, std::vector<std::string>{"L165|L166"});
     EXPECT_EQ(notice_frees, 1);
+    EXPECT_EQ(after_clears, 1);
     EXPECT_FALSE(settings.CyclicWrite);
     EXPECT_FALSE(settings.UseCashe);
     EXPECT_EQ(settings.BufDirs[0], base.ProgramDir + "\\");
@@ -187,6 +194,7 @@ TEST_F(DiskWriteMode, AFailedClearTakesNothingOver) {
     EXPECT_FALSE(ApplyDiskWriteMode(Ports(), edits));
     base.ProgramDir = program.path().string();
     EXPECT_EQ(notice_frees, 1);
+    EXPECT_EQ(after_clears, 0);
     EXPECT_TRUE(settings.CyclicWrite);
     EXPECT_EQ(settings.BufDirs, before.BufDirs);
     EXPECT_FALSE(std::filesystem::exists(program.path() / "bufini.pdt"));

@@ -66,7 +66,8 @@ protected:
         form =
             OpenSettingsDialog<TFormDiskWriteMode>(registry, SettingsDialog::DiskWriteMode, [this] {
                 return new TFormDiskWriteMode(
-                    base, settings, {base, settings, archive, notice, [this] { notice.Free(); }});
+                    base, settings,
+                    {base, settings, archive, notice, [this] { notice.Free(); }, {}});
             });
     }
     std::int64_t ArchiveFiles() const {
