@@ -73,6 +73,11 @@ StationProgram::StationProgram() {
         *form_, *live_, board_, *life_, dialogs_, state_, configuration_state_, chanel_hooks_);
     board_.Sound.ScheduleCheck = [this] { configuration_->ScheduleTimer(); };
 
+    // Clearing the archive ends the keeping of the crash marker.
+    log_dialogs_ =
+        std::make_unique<StationLogDialogs>(*form_, state_, dialogs_, archive_, notice_,
+                                            [this] { life_->Startup().CrashMarkerKept = false; });
+
     // Login and lock; every configuration load ends with the access-status refresh, and the
     // station starts with its menus as locked.
     access_ = std::make_unique<StationAccess>(*form_, state_, *live_, *life_, dialogs_,
@@ -99,6 +104,7 @@ StationProgram::~StationProgram() {
     dialogs_.Free(kShutdownFrees);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     configuration_.reset();
+    log_dialogs_.reset();
     // The camera windows and the forms use the engine: they go first.
     form_.reset();
     access_.reset();

@@ -10,6 +10,7 @@
 #include "station_access.h"
 #include "station_configuration.h"
 #include "station_stealth.h"
+#include "station_log_dialogs.h"
 #include "base/settings_dialogs.h"
 #include "camera/alarm_actions.h"
 #include "camera/station_archive.h"
@@ -52,6 +53,7 @@ public:
     // The open per-camera settings dialog, or null.
     TFormAdjFound* AdjFound() const { return adj_found_; }
     InfoNotice& Notice() { return notice_; }
+    StationLogDialogs& LogDialogs() { return *log_dialogs_; }
 
 private:
     // Start-up's capture steps on the live engine's capture windows.
@@ -124,6 +126,8 @@ private:
     DialogRegistry dialogs_;
     ConfigurationState configuration_state_;
     std::unique_ptr<StationConfiguration> configuration_;
+    // The work-log dialogs and the disk write mode.
+    std::unique_ptr<StationLogDialogs> log_dialogs_;
     // Login, lock and the access-status refresh.
     std::unique_ptr<StationAccess> access_;
     // Stealth mode, the tray icon, the taskbar entry and start with Windows (owned by the form).

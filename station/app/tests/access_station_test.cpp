@@ -18,6 +18,7 @@
 #include "temp_dir.h"
 
 #include <platform/ui_recorder.h>
+#include <win32/dialogs.h>
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -77,13 +79,13 @@ constexpr Row kRows[] = {
     {"N7", 0, 0, true},
     {"ReviewMenu", 2, 0, true},
     {"PriorMenu", 8, -1, false},
-    {"FormDiskWriteModeMenu", 6, 0, false},
+    {"FormDiskWriteModeMenu", 6, 0, true},
     {"MonControlMenu", 20, -1, false},
     {"AdjNetMenu", 5, 0, false},
     {"AdjADCMenu", 18, -1, false},
     {"AdjHardMenu", 19, -1, false},
-    {"AdjRepMenu", 15, 0, false},
-    {"ViewRepMenu", 15, 0, false},
+    {"AdjRepMenu", 15, 0, true},
+    {"ViewRepMenu", 15, 0, true},
     {"AddChanel", 1, 0, true},
     {"ResMenuItem1", 12, 1, true},
     {"ResMenuItem2", 12, 2, true},
@@ -209,7 +211,7 @@ TEST_F(AccessStation, MenuHandlersOpenOnceWithoutOwner) {
     program->Life().CreateForms(nullptr);
     state().Access.AccessStatus = kAccessFull;
     program->Access().SystemStatusSet();
-    for (const char* item : {"N7", "N1"}) {
+    for (const char* item : {"N7", "N1", "ViewRepMenu", "AdjRepMenu", "FormDiskWriteModeMenu"}) {
         SCOPED_TRACE(item);
         const auto before = QApplication::topLevelWidgets().size();
         form().MenuItem(item)->trigger();
@@ -220,6 +222,11 @@ TEST_F(AccessStation, MenuHandlersOpenOnceWithoutOwner) {
     }
     EXPECT_TRUE(program->Dialogs().IsOpen(SettingsDialog::PasswordSet));
     EXPECT_TRUE(program->Dialogs().IsOpen(SettingsDialog::AdjConf));
+    for (const SettingsDialog d :
+         {SettingsDialog::ViewRep, SettingsDialog::Rep, SettingsDialog::DiskWriteMode}) {
+        EXPECT_TRUE(program->Dialogs().IsOpen(d));
+    }
+    EXPECT_NE(program->LogDialogs().FormDiskWriteMode(), nullptr);
 
     // The viewer item shows the viewer unless it is visible; the next refresh hides it.
     QWidget* viewer = program->Life().ViewForm();
@@ -233,6 +240,28 @@ TEST_F(AccessStation, MenuHandlersOpenOnceWithoutOwner) {
     EXPECT_FALSE(viewer->isVisible());
     EXPECT_FALSE(program->Dialogs().IsOpen(SettingsDialog::PasswordSet));
     EXPECT_FALSE(program->Dialogs().IsOpen(SettingsDialog::AdjConf));
+    EXPECT_FALSE(program->Dialogs().IsOpen(SettingsDialog::DiskWriteMode));
+    EXPECT_FALSE(program->Dialogs().IsOpen(SettingsDialog::Rep));
+}
+
+TEST_F(AccessStation, DiskWriteModeFromTheMenuClearsTheArchiveAndTheKeptCrashMarker) {
+    program->Life().CreateForms(nullptr);
+    state().Access.AccessStatus = kAccessFull;
+    program->Access().SystemStatusSet();
+    program->Life().Startup().CrashMarkerKept = true;
+    form().MenuItem("FormDiskWriteModeMenu")->trigger();
+    QPointer<TFormDiskWriteMode> dialog = program->LogDialogs().FormDiskWriteMode();
+    ASSERT_TRUE(dialog);
+    const bool cyclic = state().Settings.CyclicWrite;
+    (cyclic ? dialog->RadioButton1() : dialog->RadioButton2())->click();
+    recorder->answer(IDOK);
+    dialog->OKBtn()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(dialog);
+    EXPECT_EQ(state().Settings.CyclicWrite, !cyclic);
+    EXPECT_FALSE(program->Life().Startup().CrashMarkerKept);
+    EXPECT_TRUE(fs::exists(dir / "bufini.pdt"));
+    EXPECT_EQ(program->Notice().FormInfo(), nullptr);
 }
 
 TEST_F(AccessStation, LoginThroughTheLockButton) {

@@ -1,0 +1,165 @@
+// The disk write mode form over an archive recorded by the camera window's writer: an
+// unchanged OK asks nothing, Cancel in the question keeps the dialog and its edits, OK erases
+// and applies, a free during the question erases nothing; a screenshot
+// (build/screenshots/disk_write_mode.png).
+#include "ui/archive/disk_write_mode_form.h"
+
+#include "camera_fixture.h"
+
+#include "settings/settings_files.h"
+#include "ui/common/info_form.h"
+#include "ui/common/qt_text.h"
+
+#include <platform/ui_recorder.h>
+#include <win32/dialogs.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <filesystem>
+#include <functional>
+
+namespace camera_test {
+namespace {
+
+void escape(QWidget* w) {
+    QKeyEvent e(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+void drain_deletes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Answers every question by running `during` (timers of the station while the box is open)
+// and then the button given.
+struct BoxWithTimers : platform::UiRecorder {
+    std::function<void()> during;
+    int button = IDOK;
+    int boxes = 0;
+    int message_box(HWND, std::string_view, std::string_view, UINT) override {
+        ++boxes;
+        if (during) {
+            during();
+        }
+        return button;
+    }
+};
+
+class DiskWriteModeForm : public CameraFixture {
+protected:
+    DiskWriteModeForm() {
+        EXPECT_TRUE(base.LangList.LoadFromFile(std::filesystem::path(TOLM_BIN_DIR) / "tolm.lng"));
+        window.WriteOnAlarm = 1;
+        window.WriteJpeg = 0;
+        window.WriteInterval = 0;
+        Detect();
+        for (int i = 0; i < 4; ++i) {
+            clock.advance(40);
+            actions.Save_To_Disk(window, header, pixels, 0);
+        }
+        form =
+            OpenSettingsDialog<TFormDiskWriteMode>(registry, SettingsDialog::DiskWriteMode, [this] {
+                return new TFormDiskWriteMode(
+                    base, settings,
+                    {base, settings, archive, notice, [this] { notice.Free(); }, {}});
+            });
+    }
+    std::int64_t ArchiveFiles() const {
+        std::int64_t n = 0;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(program.path())) {
+            const std::string ext = e.path().extension().string();
+            n += ext == ".ind" || ext == ".in0" || ext == ".in1" || ext == ".in2" || ext == ".dat";
+        }
+        return n;
+    }
+
+    void save_screenshot() {
+        QDir().mkpath(TOLM_SCREENSHOT_DIR);
+        EXPECT_TRUE(form->grab().save(QString(TOLM_SCREENSHOT_DIR) + "/disk_write_mode.png"));
+    }
+
+    std::shared_ptr<BoxWithTimers> box = std::make_shared<BoxWithTimers>();
+    platform::ScopedUiSink sink{box};
+    DialogRegistry registry;
+    InfoNotice notice;
+    QPointer<TFormDiskWriteMode> form;
+};
+
+TEST_F(DiskWriteModeForm, ShowsTheSettingsAndAnUnchangedOkAsksNothing) {
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->RadioButton2()->isChecked());
+    EXPECT_TRUE(form->CasheCB()->isChecked());
+    EXPECT_EQ(form->windowFlags() & Qt::WindowCloseButtonHint, Qt::WindowFlags());
+    save_screenshot();
+    form->OKBtn()->click();
+    drain_deletes();
+    EXPECT_FALSE(form);
+    EXPECT_EQ(box->boxes, 0);
+    EXPECT_GT(ArchiveFiles(), 0);
+    EXPECT_EQ(settings.BufDirs[0], base.ProgramDir);
+}
+
+TEST_F(DiskWriteModeForm, CancelInTheQuestionKeepsTheDialogAndItsEdits) {
+    form->RadioButton1()->click();
+    form->DG1()->Select(2, 4);
+    form->DG1()->Edit();
+    ASSERT_NE(form->DG1()->Editor(), nullptr);
+    form->DG1()->Editor()->selectAll();
+    form->DG1()->Editor()->insert("30");
+    form->DG1()->FinishEdit();
+    EXPECT_EQ(form->Model().Edits().MinFree[3], 30);
+    box->button = IDCANCEL;
+    form->OKBtn()->click();
+    drain_deletes();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(box->boxes, 1);
+    EXPECT_FALSE(form->Model().Edits().Cyclic);
+    EXPECT_EQ(form->Model().Edits().MinFree[3], 30);
+    EXPECT_TRUE(settings.CyclicWrite);
+    EXPECT_GT(ArchiveFiles(), 0);
+
+    box->button = IDOK;
+    form->OKBtn()->click();
+    drain_deletes();
+    EXPECT_FALSE(form);
+    EXPECT_EQ(ArchiveFiles(), 0);
+    EXPECT_EQ(notice.FormInfo(), nullptr);
+    EXPECT_FALSE(settings.CyclicWrite);
+    EXPECT_EQ(settings.BufMinFree[3], 30);
+    SettingsState saved;
+    LoadBufIni(base, saved);
+    EXPECT_FALSE(saved.CyclicWrite);
+    EXPECT_EQ(saved.BufMinFree[3], 30);
+}
+
+TEST_F(DiskWriteModeForm, EscapeIsCancelAndDropsTheEdits) {
+    form->RadioButton1()->click();
+    escape(form);
+    drain_deletes();
+    EXPECT_FALSE(form);
+    EXPECT_EQ(box->boxes, 0);
+    EXPECT_TRUE(settings.CyclicWrite);
+    EXPECT_GT(ArchiveFiles(), 0);
+}
+
+TEST_F(DiskWriteModeForm, FreedDuringTheQuestionErasesNothing) {
+    form->CasheCB()->click();
+    box->during = [this] { registry.Free(SettingsDialog::DiskWriteMode); };
+    form->OKBtn()->click();
+    EXPECT_EQ(box->boxes, 1);
+    drain_deletes();
+    EXPECT_FALSE(form);
+    EXPECT_GT(ArchiveFiles(), 0);
+    EXPECT_TRUE(settings.UseCashe);
+    EXPECT_FALSE(std::filesystem::exists(program.path() / "bufini.pdt"));
+    EXPECT_EQ(notice.FormInfo(), nullptr);
+}
+
+} // namespace
+} // namespace camera_test
