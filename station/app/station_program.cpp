@@ -73,6 +73,9 @@ StationProgram::StationProgram() {
         *form_, *live_, board_, *life_, dialogs_, state_, configuration_state_, chanel_hooks_);
     board_.Sound.ScheduleCheck = [this] { configuration_->ScheduleTimer(); };
 
+    board_dialogs_ = std::make_unique<BoardDialogs>(*form_, state_, *live_, board_,
+                                                    configuration_state_, dialogs_);
+
     // Login and lock; every configuration load ends with the access-status refresh, and the
     // station starts with its menus as locked.
     access_ = std::make_unique<StationAccess>(*form_, state_, *live_, *life_, dialogs_,
@@ -100,6 +103,7 @@ StationProgram::~StationProgram() {
     // The camera windows and the forms use the engine: they go first.
     form_.reset();
     access_.reset();
+    board_dialogs_.reset();
     timers_.reset();
     menus_.reset();
     live_.reset();

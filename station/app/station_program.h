@@ -4,6 +4,7 @@
 #pragma once
 
 #include "live/capture_windows.h"
+#include "board_dialogs.h"
 #include "live_menus.h"
 #include "live/live_station.h"
 #include "live_timers.h"
@@ -43,6 +44,7 @@ public:
     StationConfiguration& Configuration() { return *configuration_; }
     DialogRegistry& Dialogs() { return dialogs_; }
     StationAccess& Access() { return *access_; }
+    BoardDialogs& HardwareDialogs() { return *board_dialogs_; }
     StationArchive& Archive() { return archive_; }
     // FindBtnClick of the window in `slot`: the open per-camera settings dialog is freed and a
     // new one shown for that window. Null when it could not be opened.
@@ -122,6 +124,8 @@ private:
     DialogRegistry dialogs_;
     ConfigurationState configuration_state_;
     std::unique_ptr<StationConfiguration> configuration_;
+    // Capture tuning, monitor modes, board map, camera names.
+    std::unique_ptr<BoardDialogs> board_dialogs_;
     // Login, lock and the access-status refresh.
     std::unique_ptr<StationAccess> access_;
     QPointer<TFormAdjFound> adj_found_;
