@@ -77,6 +77,8 @@ StationProgram::StationProgram() {
     log_dialogs_ =
         std::make_unique<StationLogDialogs>(*form_, state_, dialogs_, archive_, notice_,
                                             [this] { life_->Startup().CrashMarkerKept = false; });
+    board_dialogs_ = std::make_unique<BoardDialogs>(*form_, state_, *live_, board_,
+                                                    configuration_state_, dialogs_);
 
     // Login and lock; every configuration load ends with the access-status refresh, and the
     // station starts with its menus as locked.
@@ -108,6 +110,7 @@ StationProgram::~StationProgram() {
     // The camera windows and the forms use the engine: they go first.
     form_.reset();
     access_.reset();
+    board_dialogs_.reset();
     timers_.reset();
     menus_.reset();
     live_.reset();

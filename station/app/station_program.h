@@ -4,6 +4,7 @@
 #pragma once
 
 #include "live/capture_windows.h"
+#include "board_dialogs.h"
 #include "live_menus.h"
 #include "live/live_station.h"
 #include "live_timers.h"
@@ -46,6 +47,7 @@ public:
     DialogRegistry& Dialogs() { return dialogs_; }
     StationAccess& Access() { return *access_; }
     StationStealth& Stealth() { return *stealth_; }
+    BoardDialogs& HardwareDialogs() { return *board_dialogs_; }
     StationArchive& Archive() { return archive_; }
     // FindBtnClick of the window in `slot`: the open per-camera settings dialog is freed and a
     // new one shown for that window. Null when it could not be opened.
@@ -128,6 +130,8 @@ private:
     std::unique_ptr<StationConfiguration> configuration_;
     // The work-log dialogs and the disk write mode.
     std::unique_ptr<StationLogDialogs> log_dialogs_;
+    // Capture tuning, monitor modes, board map, camera names.
+    std::unique_ptr<BoardDialogs> board_dialogs_;
     // Login, lock and the access-status refresh.
     std::unique_ptr<StationAccess> access_;
     // Stealth mode, the tray icon, the taskbar entry and start with Windows (owned by the form).

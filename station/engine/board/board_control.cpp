@@ -9,12 +9,6 @@
 namespace station {
 namespace {
 
-// I2C address bytes (read/write bit included) that the board map's address indexes name.
-constexpr std::uint8_t kMuxAddresses[kCommAddressCount] = {0x4C};
-constexpr std::uint8_t kDacAddresses[kDacAddressCount] = {0x48};
-constexpr std::uint8_t kSensorAddresses[kSensAddressCount] = {0x45, 0x75};
-constexpr std::uint8_t kRelayAddresses[kUprAddressCount] = {0x42, 0x72};
-
 constexpr std::uint8_t kMonitorGroup = 0x40;
 constexpr std::uint8_t kDacCommand = 0xF0;
 constexpr LONG kResetLine = 9;
@@ -71,16 +65,16 @@ BoardControl::Device BoardControl::device(std::int32_t address_index, const std:
 }
 
 BoardControl::Device BoardControl::mux_device() const {
-    return device(map_.CommAdr, kMuxAddresses, kCommAddressCount, map_.CommChanel);
+    return device(map_.CommAdr, kMuxAddresses.data(), kCommAddressCount, map_.CommChanel);
 }
 BoardControl::Device BoardControl::dac_device() const {
-    return device(map_.DacAdr, kDacAddresses, kDacAddressCount, map_.DacChanel);
+    return device(map_.DacAdr, kDacAddresses.data(), kDacAddressCount, map_.DacChanel);
 }
 BoardControl::Device BoardControl::sensor_device() const {
-    return device(map_.SensAdr, kSensorAddresses, kSensAddressCount, map_.SensChanel);
+    return device(map_.SensAdr, kSensorAddresses.data(), kSensAddressCount, map_.SensChanel);
 }
 BoardControl::Device BoardControl::relay_device() const {
-    return device(map_.UprAdr, kRelayAddresses, kUprAddressCount, map_.UprChanel);
+    return device(map_.UprAdr, kRelayAddresses.data(), kUprAddressCount, map_.UprChanel);
 }
 
 void BoardControl::pace(int board) {
@@ -256,10 +250,11 @@ void BoardControl::UpdateRelayOutputs(CameraSlots& slots) {
 }
 
 void BoardControl::WriteRelayOutputs() {
-    if (RelayByte == RelayByteSent) {
+    if (RelayByte == RelayByteSent && !relay_unsent_) {
         return;
     }
     RelayByteSent = RelayByte;
+    relay_unsent_ = false;
     const Device d = relay_device();
     if (!d.usable) {
         return;
@@ -271,6 +266,20 @@ void BoardControl::WriteRelayOutputs() {
         I2CLastTick[static_cast<std::size_t>(chip)] = timeGetTime();
         return r == 0 ? kTryOk : Try{false, lib().I2CGetLastError(chip), false};
     });
+}
+
+void BoardControl::MapChanged(const HrdMapTable& before) {
+    if (before.CommAdr != map_.CommAdr || before.CommChanel != map_.CommChanel) {
+        // No camera is 0: every multiplexer output takes its wanted camera at the next switch.
+        CaptureMuxSent.fill(0);
+        MonitorMuxSent.fill(0);
+    }
+    if (before.DacAdr != map_.DacAdr || before.DacChanel != map_.DacChanel) {
+        DacLevelSent.fill(-1);
+    }
+    if (before.UprAdr != map_.UprAdr || before.UprChanel != map_.UprChanel) {
+        relay_unsent_ = true;
+    }
 }
 
 void BoardControl::WriteAllRelaysOff() {

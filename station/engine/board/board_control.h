@@ -20,6 +20,12 @@ namespace station {
 
 inline constexpr int kRelayCount = 8;
 
+// I2C address bytes (read/write bit included) that the board map's address indexes name.
+inline constexpr std::array<std::uint8_t, kCommAddressCount> kMuxAddresses{0x4C};
+inline constexpr std::array<std::uint8_t, kDacAddressCount> kDacAddresses{0x48};
+inline constexpr std::array<std::uint8_t, kSensAddressCount> kSensorAddresses{0x45, 0x75};
+inline constexpr std::array<std::uint8_t, kUprAddressCount> kRelayAddresses{0x42, 0x72};
+
 // The ini section "I2C".
 struct I2CSettings {
     std::int32_t Delay = 1; // ms between transactions on one board; 0 or less: no pacing
@@ -70,6 +76,9 @@ public:
     void UpdateRelayOutputs(CameraSlots& slots);
     // Writes RelayByte when it differs from the byte last sent.
     void WriteRelayOutputs();
+    // The board map changed from `before`: what was sent to a moved device is forgotten, so the
+    // levels, the relay byte and the multiplexer cameras in force go to it at their next write.
+    void MapChanged(const HrdMapTable& before);
     // RelayByte := 255 and written whatever was sent before (configuration load, shut-down).
     void WriteAllRelaysOff();
     // SensorWord from the two sensor bytes; a byte whose read failed keeps its old value.
@@ -113,6 +122,8 @@ private:
     const BoardLibrary& library_;
     const std::array<bool, kChipCount>& chip_present_;
     const HrdMapTable& map_;
+    // The relay byte goes out at the next write even when it equals the byte last sent.
+    bool relay_unsent_ = false;
 };
 
 } // namespace station

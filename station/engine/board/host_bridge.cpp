@@ -44,6 +44,20 @@ void HostBridge::ReportAndFix(const BaseState& base, const BoardLibrary& library
     }
 }
 
+void HostBridge::ApplyFix(const BaseState& base, const BoardLibrary& library, bool pci_fix) const {
+    if (!BridgePresent || !library.BoardControlOn() || (BridgeValue & kPciFixBits) == kPciFixBits) {
+        return;
+    }
+    if (pci_fix) {
+        const DWORD fixed = BridgeValue | kPciFixBits;
+        library.Table().TarvoWriteBridgePCIInfo(fixed);
+        log_value(base, kLineHostBridgeWritten, fixed);
+    } else {
+        library.Table().TarvoWriteBridgePCIInfo(BridgeValue);
+        log_value(base, kLineHostBridgeRestored, BridgeValue);
+    }
+}
+
 void HostBridge::Restore(const BaseState& base, const BoardLibrary& library) {
     if (!BridgePresent || !library.BoardControlOn()) {
         return;

@@ -1,0 +1,185 @@
+// The hardware settings dialogs on the virtual board, through their menu items: a level with
+// automatic control off reaches the DAC only once the board map names the DAC's real bus (and
+// then at once, though the level did not change), "hrdini.pdt" holds the new map; the notch
+// box sets bit 7 of both decoder registers; the PCI box writes the host bridge and logs it,
+// Cancel restores it; a window's monitor menu moves the crosspoint only while manual mode is
+// ticked; a rename re-captions the window and Cancel brings the old caption back.
+#include "station_rig.h"
+
+#include "settings/settings_files.h"
+#include "ui/common/qt_text.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+namespace station {
+namespace {
+
+using namespace std::chrono_literals;
+using rig::PumpFor;
+using rig::PumpUntil;
+
+constexpr auto kStartTimeout = 20s;
+
+template <class W> W* find(QWidget* root, const char* name) {
+    W* w = root->findChild<W*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+void drain_deletes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class BoardDialogsOnBoard : public ::testing::Test {
+protected:
+    void trigger(const char* item) { rig_.Program().Form().MenuItem(item)->trigger(); }
+    std::uint32_t bridge() {
+        machine::Machine& m = rig_.Machine();
+        const machine::PciLocation at = m.bridge_location().value();
+        std::uint32_t v = 0;
+        m.pci_read(at.bus, at.device, at.function, 0x50, &v, 4);
+        return v;
+    }
+    bool notch_bits(int chip) {
+        return (rig_.Machine().read_register(chip, 0x2C) & 0x80) != 0 &&
+               (rig_.Machine().read_register(chip, 0xAC) & 0x80) != 0;
+    }
+    std::string work_log() {
+        std::string all;
+        for (const auto& e : std::filesystem::directory_iterator(rig_.Root() / "program")) {
+            if (e.path().extension() == ".rpt") {
+                std::ifstream in(e.path(), std::ios::binary);
+                all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+        }
+        return all;
+    }
+
+    rig::StationRig rig_{TOLM_BIN_DIR};
+};
+
+TEST_F(BoardDialogsOnBoard, TuningMapMonitorsAndNames) {
+    // The DAC hangs on chip 2's bus; the station's map starts with it on chip 1.
+    {
+        std::ofstream ini(rig_.Root() / "sys" / "machine.ini");
+        ini << "[machine]\nbridge_dword50 = 0x10\n[board1]\ndac_bus = 2\n";
+    }
+    ASSERT_EQ(rig_.InstallDrivers(), "");
+    rig_.StartMachine();
+    ASSERT_TRUE(rig_.StartStation({1, 2, 3, 4}, kStartTimeout));
+    ASSERT_TRUE(PumpUntil([&] { return rig_.Program().Form().isVisible(); }, kStartTimeout));
+    StationProgram& program = rig_.Program();
+    program.Form().PassBut()->click(); // no password: full access
+    TFormChanel* window = rig_.AddWindow(1, 3);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return rig::CameraShown(*window) == 3; }, 15s));
+    BoardDialogs& dialogs = program.HardwareDialogs();
+    // Every work-log category on (a fresh station logs none).
+    program.State().Base.ReportFlags.fill(true);
+    const std::string log_before = work_log();
+
+    // Capture tuning: chip 1 input 3, automatic off, level 50; the notch box.
+    trigger("AdjADCMenu");
+    QPointer<TAdjGainForm> gain = dialogs.AdjGain();
+    ASSERT_TRUE(gain);
+    find<QSpinBox>(gain, "UpDown1")->setValue(3);
+    find<QCheckBox>(gain, "CB1")->setChecked(false);
+    find<QSlider>(gain, "ScrollBar1")->setValue(50);
+    find<QCheckBox>(gain, "CB2")->setChecked(true);
+    EXPECT_TRUE(PumpUntil([&] { return notch_bits(1); }, 5s));
+    // The PCI box: written and logged; Cancel writes the start value back.
+    ASSERT_TRUE(find<QCheckBox>(gain, "PCICB")->isEnabled());
+    find<QCheckBox>(gain, "PCICB")->setChecked(true);
+    EXPECT_EQ(bridge(), 0x16u);
+    const std::string written = program.State().Base.LangList[293] + " 00000016";
+    EXPECT_NE(work_log().find(written, log_before.size()), std::string::npos);
+    find<QPushButton>(gain, "CancelBtn")->click();
+    drain_deletes();
+    EXPECT_TRUE(gain.isNull());
+    EXPECT_EQ(bridge(), 0x10u);
+    EXPECT_FALSE(program.Live().Tables.NotchOff[1]);
+    EXPECT_TRUE(PumpUntil([&] { return !notch_bits(1); }, 5s));
+
+    // Again with OK: the level stays, but the DAC is not where the map says.
+    trigger("AdjADCMenu");
+    gain = dialogs.AdjGain();
+    ASSERT_TRUE(gain);
+    find<QSpinBox>(gain, "UpDown1")->setValue(3);
+    find<QCheckBox>(gain, "CB1")->setChecked(false);
+    find<QSlider>(gain, "ScrollBar1")->setValue(50);
+    find<QPushButton>(gain, "OKBtn")->click();
+    drain_deletes();
+    PumpFor(500ms);
+    EXPECT_NE(rig_.Machine().dac_level(1, 1), 50);
+
+    // The board map: the DAC on board 2. The unchanged level goes out at once.
+    trigger("AdjHardMenu");
+    QPointer<TAdjHardForm> map = dialogs.AdjHard();
+    ASSERT_TRUE(map);
+    map->List(HrdEntry::DacChanel)->setCurrentIndex(1);
+    EXPECT_TRUE(PumpUntil([&] { return rig_.Machine().dac_level(1, 1) == 50; }, 5s));
+    find<QPushButton>(map, "OKBtn")->click();
+    drain_deletes();
+    SettingsState file;
+    LoadHrdIni(program.State().Base, file);
+    EXPECT_EQ(file.HrdMap.DacChanel, 2);
+
+    // Monitor 2 by hand: off, the window's menu does nothing; on, it routes camera 3.
+    const int routed = rig_.Machine().monitor_route(1, 2);
+    ASSERT_NE(routed, 3);
+    trigger("MonControlMenu");
+    QPointer<TFormMonControl> modes = dialogs.MonControl();
+    ASSERT_TRUE(modes);
+    find<QSpinBox>(modes, "UpDown2")->setValue(2);
+    find<QCheckBox>(modes, "ManualCB")->setChecked(false);
+    find<QPushButton>(modes, "OKBtn")->click();
+    drain_deletes();
+    QAction* mon2 = window->MonSelectMenu()->findChild<QAction*>("Mon2");
+    ASSERT_NE(mon2, nullptr);
+    mon2->trigger();
+    PumpFor(300ms);
+    EXPECT_EQ(rig_.Machine().monitor_route(1, 2), routed);
+    trigger("MonControlMenu");
+    modes = dialogs.MonControl();
+    ASSERT_TRUE(modes);
+    find<QSpinBox>(modes, "UpDown2")->setValue(2);
+    find<QCheckBox>(modes, "ManualCB")->setChecked(true);
+    find<QPushButton>(modes, "OKBtn")->click();
+    drain_deletes();
+    mon2->trigger();
+    EXPECT_TRUE(PumpUntil([&] { return rig_.Machine().monitor_route(1, 2) == 3; }, 5s));
+
+    // Camera 3 renamed: its window's caption follows; Cancel brings the old one back.
+    const QString old_caption = window->windowTitle();
+    trigger("PriorMenu");
+    QPointer<TPriorForm> names = dialogs.Prior();
+    ASSERT_TRUE(names);
+    ASSERT_TRUE(names->Model().SelectRow(program.Live().Tables.CamPriority[3]));
+    names->DG1()->EditName();
+    ASSERT_NE(names->DG1()->Editor(), nullptr);
+    names->DG1()->Editor()->selectAll();
+    names->DG1()->Editor()->insert("Gate");
+    EXPECT_EQ(window->windowTitle(), "Gate");
+    find<QPushButton>(names, "CancelBtn")->click();
+    drain_deletes();
+    EXPECT_EQ(window->windowTitle(), old_caption);
+
+    rig_.CloseStation();
+    drain_deletes();
+}
+
+} // namespace
+} // namespace station

@@ -1,0 +1,238 @@
+// The capture tuning, control-monitor modes, board map and camera names dialogs offscreen:
+// their texts and controls, the controls writing the tables, Escape as Cancel, a free from
+// outside keeping the edits; a screenshot of each.
+#include "ui/board/adj_gain_form.h"
+#include "ui/board/adj_hard_form.h"
+#include "ui/board/mon_control_form.h"
+#include "ui/camera/prior_form.h"
+#include "ui/common/qt_text.h"
+
+#include "base/language.h"
+#include "base/local_clock.h"
+#include "settings/settings_files.h"
+#include "temp_dir.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+using namespace station;
+
+void drain_deletes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+void save(QWidget& w, const char* name) {
+    QDir().mkpath(TOLM_SCREENSHOT_DIR);
+    EXPECT_TRUE(w.grab().save(QString(TOLM_SCREENSHOT_DIR) + "/" + name));
+}
+
+void escape(QWidget* w) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+}
+
+template <class W> W* find(QWidget* root, const char* name) {
+    W* w = root->findChild<W*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+class BoardForms : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(base.LangList.LoadFromFile(std::filesystem::path(TOLM_BIN_DIR) / "tolm.lng"));
+        base.ProgramDir = program.path().string();
+        base.ReportFlags.fill(true);
+        base.LocalClock = [] { return LocalDateTime{2026, 12, 10, 18, 0, 0, 0}; };
+    }
+    std::string log() const {
+        std::ifstream in(program.path() / "20261210.rpt", std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    QString lang(int n) const { return LangText(base.LangList, n); }
+
+    tolm_test::TempDir program{"tolm-board-forms"};
+    BaseState base;
+    DialogRegistry registry;
+    LiveTables tables;
+};
+
+TEST_F(BoardForms, CaptureTuning) {
+    BoardLibrary library; // board control off: nothing reaches a bridge
+    HostBridge bridge;
+    bridge.BridgePresent = true;
+    bool pci_fix = false;
+    auto* d = OpenSettingsDialog<TAdjGainForm>(registry, SettingsDialog::AdjGain, [&] {
+        return new TAdjGainForm({base, tables, pci_fix, nullptr, bridge, library});
+    });
+    ASSERT_NE(d, nullptr);
+    QPointer<TAdjGainForm> held(d);
+    EXPECT_EQ(d->windowTitle(), lang(271));
+    EXPECT_FALSE(d->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(find<QGroupBox>(d, "PCIGB")->title(), lang(290));
+    EXPECT_EQ(find<QCheckBox>(d, "CB2")->text(), lang(196));
+    EXPECT_TRUE(d->Timer1()->isActive());
+    auto* level = find<QSlider>(d, "ScrollBar1");
+    EXPECT_EQ(level->maximum(), 63);
+    EXPECT_EQ(level->tickInterval(), 2);
+    EXPECT_EQ(find<QSlider>(d, "DelayTB")->tickInterval(), 10);
+    EXPECT_FALSE(level->isEnabled()); // automatic on
+
+    find<QSpinBox>(d, "UpDown2")->setValue(2);
+    find<QSpinBox>(d, "UpDown1")->setValue(5);
+    find<QCheckBox>(d, "CB1")->setChecked(false);
+    EXPECT_TRUE(level->isEnabled());
+    level->setValue(40);
+    EXPECT_EQ(tables.AdcRange[2][5], 40);
+    EXPECT_EQ(find<QLabel>(d, "Label2")->text(), "40");
+    find<QCheckBox>(d, "PCICB")->setChecked(true);
+    EXPECT_TRUE(pci_fix);
+    // Automatic control moves the shown level on the timer.
+    tables.AdcRange[2][5] = 12;
+    for (int i = 0; i < 50 && find<QLabel>(d, "Label2")->text() != "12"; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(find<QLabel>(d, "Label2")->text(), "12");
+    save(*d, "adj_gain_form.png");
+
+    escape(d);
+    drain_deletes();
+    EXPECT_TRUE(held.isNull());
+    EXPECT_FALSE(registry.IsOpen(SettingsDialog::AdjGain));
+    EXPECT_EQ(tables.AdcRange[2][5], 20);
+    EXPECT_TRUE(tables.AutoGain[2][5]);
+    EXPECT_FALSE(pci_fix);
+
+    // Without the bridge the PCI group shows line 291 and cannot be used; freed from outside,
+    // the edits stay and the closing line is written.
+    bridge.BridgePresent = false;
+    d = OpenSettingsDialog<TAdjGainForm>(registry, SettingsDialog::AdjGain, [&] {
+        return new TAdjGainForm({base, tables, pci_fix, nullptr, bridge, library});
+    });
+    EXPECT_EQ(find<QGroupBox>(d, "PCIGB")->title(), lang(291));
+    EXPECT_FALSE(find<QCheckBox>(d, "PCICB")->isEnabled());
+    find<QCheckBox>(d, "CB2")->setChecked(true);
+    registry.Free(SettingsDialog::AdjGain);
+    drain_deletes();
+    EXPECT_TRUE(tables.NotchOff[1]);
+    const std::string closed = StationText(lang(247));
+    EXPECT_NE(log().rfind(closed), std::string::npos);
+}
+
+TEST_F(BoardForms, MonitorModes) {
+    tables.MonManual = {false, false, false, false, false};
+    auto* d = OpenSettingsDialog<TFormMonControl>(registry, SettingsDialog::MonControl, [&] {
+        return new TFormMonControl(base.LangList, tables);
+    });
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowTitle(), lang(162));
+    EXPECT_EQ(find<QCheckBox>(d, "ManualCB")->text(), lang(163));
+    find<QSpinBox>(d, "UpDown2")->setValue(2);
+    find<QCheckBox>(d, "ManualCB")->setChecked(true);
+    find<QSpinBox>(d, "UpDown2")->setValue(3);
+    EXPECT_FALSE(find<QCheckBox>(d, "ManualCB")->isChecked());
+    find<QSpinBox>(d, "UpDown2")->setValue(2);
+    EXPECT_TRUE(find<QCheckBox>(d, "ManualCB")->isChecked());
+    EXPECT_TRUE(tables.MonManual[2]);
+    save(*d, "mon_control_form.png");
+    escape(d);
+    drain_deletes();
+    EXPECT_FALSE(tables.MonManual[2]);
+    EXPECT_FALSE(registry.IsOpen(SettingsDialog::MonControl));
+}
+
+TEST_F(BoardForms, BoardMap) {
+    SettingsState settings;
+    settings.HrdMap = kHrdMapDefaults;
+    auto* d = OpenSettingsDialog<TAdjHardForm>(registry, SettingsDialog::AdjHard, [&] {
+        return new TAdjHardForm(base, settings, nullptr);
+    });
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowTitle(), lang(161));
+    EXPECT_FALSE(d->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(find<QGroupBox>(d, "Sens_GB")->title(), lang(284));
+    EXPECT_EQ(find<QLabel>(d, "Upr_Chanel_L")->text(), lang(279));
+    QComboBox* sens = d->List(HrdEntry::SensAdr);
+    EXPECT_EQ(sens->itemText(1), "75");
+    EXPECT_EQ(d->List(HrdEntry::UprChanel)->currentText(), "4");
+    sens->setCurrentIndex(1);
+    EXPECT_EQ(settings.HrdMap.SensAdr, 2);
+    save(*d, "adj_hard_form.png");
+    escape(d);
+    drain_deletes();
+    EXPECT_EQ(settings.HrdMap, kHrdMapDefaults);
+    SettingsState file;
+    LoadHrdIni(base, file);
+    EXPECT_EQ(file.HrdMap, kHrdMapDefaults);
+
+    // Freed from outside: no restore, the new map saved.
+    d = OpenSettingsDialog<TAdjHardForm>(registry, SettingsDialog::AdjHard,
+                                         [&] { return new TAdjHardForm(base, settings, nullptr); });
+    d->List(HrdEntry::DacChanel)->setCurrentIndex(2);
+    registry.Free(SettingsDialog::AdjHard);
+    drain_deletes();
+    LoadHrdIni(base, file);
+    EXPECT_EQ(file.HrdMap.DacChanel, 3);
+}
+
+TEST_F(BoardForms, CameraNames) {
+    ChanelSlots slots;
+    for (int c = 1; c <= kCameraCount; ++c) {
+        tables.CamNames[static_cast<std::size_t>(c)] =
+            StationText(lang(118)) + " " + std::to_string(c);
+    }
+    std::swap(tables.CamPriority[3], tables.CamPriority[5]);
+    auto* d = OpenSettingsDialog<TPriorForm>(registry, SettingsDialog::Prior, [&] {
+        return new TPriorForm(base.LangList, tables, slots);
+    });
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowTitle(), lang(30));
+    EXPECT_EQ(d->PriorUp()->toolTip(), lang(60));
+    EXPECT_EQ(d->Model().Selected(), 1);
+    PriorGrid* grid = d->DG1();
+    // A click on the name in row 5 selects camera 3; up moves it to row 4.
+    const QPoint at = grid->CellRect(1, 5).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, grid->viewport()->mapToGlobal(at),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &press);
+    EXPECT_EQ(d->Model().Selected(), 3);
+    d->PriorUp()->click();
+    EXPECT_EQ(tables.CamPriority[3], 4);
+    // F2 edits the name in place, stored as typed.
+    grid->setFocus();
+    QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+    QApplication::sendEvent(grid, &f2);
+    ASSERT_NE(grid->Editor(), nullptr);
+    grid->Editor()->selectAll();
+    grid->Editor()->insert("Gate");
+    EXPECT_EQ(tables.CamNames[3], "Gate");
+    grid->FinishEdit();
+    save(*d, "prior_form.png");
+    escape(d);
+    drain_deletes();
+    EXPECT_EQ(tables.CamPriority[3], 5);
+    EXPECT_NE(tables.CamNames[3], "Gate");
+}
+
+} // namespace
