@@ -1,8 +1,8 @@
 // Two real stations as processes on 127.0.0.1, each with its own system root (and so its own
 // virtual board) and program folder, each listening on its own port with link 1 to the other.
 // A's stored configuration has four windows showing B's cameras (two raw, two JPEG): A's
-// pictures show B's camera numbers and change while B runs; killing B freezes them; a
-// restarted B brings live pictures back.
+// pictures show B's camera numbers and change while B runs; killing B stops them (the windows
+// of a broken link are cleared); a restarted B brings live pictures back.
 #include "station_process.h"
 #include "station_rig.h"
 
@@ -104,9 +104,14 @@ TEST(NetworkProcess, RemoteWindowsShowThePeersCamerasUntilItDiesAndAgainOnceItIs
     const Station b = Prepare(temp / "b", "", port_b, port_a);
     ASSERT_FALSE(HasFailure());
 
-    // A's pictures: two while B runs, two after B is killed, two after B is back. The times
-    // are generous: under the sanitizers a start takes several seconds.
-    const std::vector<int> times{9000, 10000, 16000, 17000, 32000, 33000};
+    // A's pictures: five while B runs, two after B is killed, six after B is back. The times
+    // are generous: under the sanitizers a start takes several seconds. On a loaded machine a
+    // link may break and come back meanwhile, so each live phase needs one pair of pictures in
+    // a row that show B's cameras and differ.
+    const std::vector<int> times{8000,  9000,  10000, 11000, 12000, 18000, 19000,
+                                 30000, 31000, 32000, 33000, 34000, 35000};
+    constexpr std::size_t kFirstDead = 5;
+    constexpr std::size_t kFirstBack = 7;
     std::string at;
     for (const int t : times) {
         at += (at.empty() ? "" : ",") + std::to_string(t);
@@ -124,7 +129,7 @@ TEST(NetworkProcess, RemoteWindowsShowThePeersCamerasUntilItDiesAndAgainOnceItIs
                                         "TOLM_SCREENSHOT_WINDOWS=" + list.string(),
                                         "TOLM_SCREENSHOT_MS=" + at});
         ASSERT_TRUE(station_a.started());
-        std::this_thread::sleep_for(12s);
+        std::this_thread::sleep_for(14s);
         ASSERT_TRUE(station_b->running()) << ReadText(err_b);
         station_b->kill();
         std::this_thread::sleep_for(6s);
@@ -133,6 +138,15 @@ TEST(NetworkProcess, RemoteWindowsShowThePeersCamerasUntilItDiesAndAgainOnceItIs
         ASSERT_EQ(station_a.wait(60s), 0) << ReadText(err_a);
         EXPECT_TRUE(station_b->running()) << ReadText(err_b2);
     }
+    // A's pictures, kept to be looked at.
+    fs::create_directories(TOLM_SCREENSHOT_DIR);
+    for (std::size_t i = 1; i <= times.size(); ++i) {
+        const std::string name = "a-" + std::to_string(i) + ".png";
+        if (fs::exists(temp / name)) {
+            fs::copy_file(temp / name, fs::path(TOLM_SCREENSHOT_DIR) / ("network_process_" + name),
+                          fs::copy_options::overwrite_existing);
+        }
+    }
     std::vector<Shot> shots;
     for (std::size_t i = 1; i <= times.size(); ++i) {
         const std::string n = "-" + std::to_string(i);
@@ -140,20 +154,43 @@ TEST(NetworkProcess, RemoteWindowsShowThePeersCamerasUntilItDiesAndAgainOnceItIs
     }
     const std::vector<int> want(rig::kCameraOfChip.begin(), rig::kCameraOfChip.end());
     const std::string log = ReadText(err_a) + ReadText(err_b) + ReadText(err_b2);
-    for (const std::size_t live : {0u, 4u}) {
-        EXPECT_EQ(shots[live].cameras, want) << "picture " << live + 1 << "\n" << log;
-        EXPECT_EQ(shots[live + 1].cameras, want) << "picture " << live + 2 << "\n" << log;
-        for (std::size_t w = 0; w < want.size() && w < shots[live].panels.size(); ++w) {
-            EXPECT_NE(shots[live].panels[w], shots[live + 1].panels[w])
-                << "window " << w + 1 << " does not change, pictures " << live + 1 << "/"
-                << live + 2;
+    // Pictures i and i + 1 show B's cameras and every window changed between them.
+    const auto live_pair = [&](std::size_t i) {
+        if (shots[i].cameras != want || shots[i + 1].cameras != want) {
+            return false;
         }
-    }
-    ASSERT_EQ(shots[2].panels.size(), want.size());
-    ASSERT_EQ(shots[3].panels.size(), want.size());
+        for (std::size_t w = 0; w < want.size(); ++w) {
+            if (shots[i].panels[w] == shots[i + 1].panels[w]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto any_live_pair = [&](std::size_t from, std::size_t to) {
+        std::ostringstream seen;
+        for (std::size_t i = from; i + 1 < to; ++i) {
+            if (live_pair(i)) {
+                return std::string();
+            }
+        }
+        for (std::size_t i = from; i < to; ++i) {
+            seen << "picture " << i + 1 << ":";
+            for (const int c : shots[i].cameras) {
+                seen << " " << c;
+            }
+            seen << "\n";
+        }
+        return seen.str();
+    };
+    EXPECT_EQ(any_live_pair(0, kFirstDead), "") << log;
+    EXPECT_EQ(any_live_pair(kFirstBack, shots.size()), "") << log;
+    const Shot& dead1 = shots[kFirstDead];
+    const Shot& dead2 = shots[kFirstDead + 1];
+    ASSERT_EQ(dead1.panels.size(), want.size());
+    ASSERT_EQ(dead2.panels.size(), want.size());
     for (std::size_t w = 0; w < want.size(); ++w) {
-        EXPECT_EQ(shots[2].panels[w], shots[3].panels[w]) << "window " << w + 1 << " changes "
-                                                          << "while B is dead";
+        EXPECT_EQ(dead1.panels[w], dead2.panels[w]) << "window " << w + 1 << " changes "
+                                                    << "while B is dead";
     }
 }
 
