@@ -9,7 +9,9 @@
 //   TOLM_SCREENSHOT=<file> a PNG of the main form with its menus opened and its camera
 //                          windows, 2.5 s after start (the windows of the stored
 //                          configuration and of the list have shown live video by then),
-//                          or TOLM_SCREENSHOT_MS=<n> ms after start;
+//                          or TOLM_SCREENSHOT_MS=<n> ms after start; a list "<n>,<m>,..."
+//                          takes one picture at each time, picture i (from 1) into the file
+//                          with "-i" before its extension (the windows' list alike);
 //   TOLM_SCREENSHOT_WINDOWS=<file>  with the screenshot, its camera windows, one a line:
 //                          the video panel's place in the PNG (x y width height), a tab and
 //                          the window's caption in UTF-8;
@@ -44,6 +46,16 @@ const char* env(const char* name) {
     return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
+// `path` with `suffix` before its extension.
+QString numbered(const QString& path, const QString& suffix) {
+    if (path.isEmpty() || suffix.isEmpty()) {
+        return path;
+    }
+    const qsizetype dot = path.lastIndexOf('.');
+    const qsizetype slash = path.lastIndexOf('/');
+    return dot > slash ? path.left(dot) + suffix + path.mid(dot) : path + suffix;
+}
+
 // The unattended-run requests of the environment.
 void schedule_unattended_steps(station::StationProgram& program) {
     TMain_Kastrel_Form& form = program.Form();
@@ -74,29 +86,42 @@ void schedule_unattended_steps(station::StationProgram& program) {
         const char* list = env("TOLM_SCREENSHOT_WINDOWS");
         const QString list_path = list != nullptr ? QString::fromLocal8Bit(list) : QString();
         const char* at = env("TOLM_SCREENSHOT_MS");
-        const int ms = at != nullptr && std::atoi(at) > 0 ? std::atoi(at) : 2500;
-        // Once the camera windows (of the stored configuration or the list) show pictures.
-        QTimer::singleShot(ms, &form, [target, path, list_path] {
-            if (!target) {
-                return;
+        std::vector<int> times;
+        for (const QString& t : QString(at != nullptr ? at : "").split(',')) {
+            if (t.toInt() > 0) {
+                times.push_back(t.toInt());
             }
-            std::vector<station::SnapshotWindow> windows;
-            station::MainFormSnapshot(*target, &windows).save(path, "PNG");
-            if (!list_path.isEmpty()) {
-                QFile out(list_path);
-                if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                    for (const station::SnapshotWindow& w : windows) {
-                        out.write(QString("%1 %2 %3 %4\t%5\n")
-                                      .arg(w.panel.x())
-                                      .arg(w.panel.y())
-                                      .arg(w.panel.width())
-                                      .arg(w.panel.height())
-                                      .arg(w.caption)
-                                      .toUtf8());
+        }
+        if (times.empty()) {
+            times.push_back(2500);
+        }
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            const QString suffix = times.size() > 1 ? QString("-%1").arg(i + 1) : QString();
+            // Once the camera windows (of the stored configuration or the list) show pictures.
+            QTimer::singleShot(
+                times[i], &form,
+                [target, path = numbered(path, suffix), list_path = numbered(list_path, suffix)] {
+                    if (!target) {
+                        return;
                     }
-                }
-            }
-        });
+                    std::vector<station::SnapshotWindow> windows;
+                    station::MainFormSnapshot(*target, &windows).save(path, "PNG");
+                    if (!list_path.isEmpty()) {
+                        QFile out(list_path);
+                        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                            for (const station::SnapshotWindow& w : windows) {
+                                out.write(QString("%1 %2 %3 %4\t%5\n")
+                                              .arg(w.panel.x())
+                                              .arg(w.panel.y())
+                                              .arg(w.panel.width())
+                                              .arg(w.panel.height())
+                                              .arg(w.caption)
+                                              .toUtf8());
+                            }
+                        }
+                    }
+                });
+        }
     }
     const char* ms = env("TOLM_RUN_MS");
     if (ms != nullptr && std::atoi(ms) > 0) {

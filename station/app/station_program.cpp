@@ -56,10 +56,12 @@ StationProgram::StationProgram() {
     frame_actions_.Attach(live_->Handoff);
     capture_.live = live_.get();
     capture_.windows = &windows_;
+    network_ = std::make_unique<StationNetwork>(*form_, state_, *live_, archive_, dialogs_);
+    remotes_.Target = &network_->Links();
     timers_ = std::make_unique<LiveTimers>(*live_);
     life_ =
         new StationLifecycle(*form_, state_, capture_, board_,
-                             LifecyclePorts{*timers_, live_port_, network_, configuration_port_});
+                             LifecyclePorts{*timers_, live_port_, *network_, configuration_port_});
     live_->Handoff.ReadCaptureFormat = [this](int k) { life_->Startup().ReadCaptureFormat(k); };
     chanel_hooks_.QuerryStatus = querry;
     chanel_hooks_.OpenAdjFound = [this](int slot) { OpenAdjFound(slot); };
@@ -107,6 +109,9 @@ StationProgram::~StationProgram() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     configuration_.reset();
     log_dialogs_.reset();
+    // The links repaint the windows that show them as they go.
+    remotes_.Target = nullptr;
+    network_.reset();
     // The camera windows and the forms use the engine: they go first.
     form_.reset();
     access_.reset();

@@ -12,6 +12,7 @@
 #include "station_configuration.h"
 #include "station_stealth.h"
 #include "station_log_dialogs.h"
+#include "station_network.h"
 #include "base/settings_dialogs.h"
 #include "camera/alarm_actions.h"
 #include "camera/station_archive.h"
@@ -49,6 +50,7 @@ public:
     StationStealth& Stealth() { return *stealth_; }
     BoardDialogs& HardwareDialogs() { return *board_dialogs_; }
     StationArchive& Archive() { return archive_; }
+    StationNetwork& Network() { return *network_; }
     // FindBtnClick of the window in `slot`: the open per-camera settings dialog is freed and a
     // new one shown for that window. Null when it could not be opened.
     TFormAdjFound* OpenAdjFound(int slot);
@@ -108,24 +110,26 @@ private:
     CaptureWindows windows_;
     LiveCapture capture_;
     StationBoard board_{state_.Base, state_.Settings.HrdMap};
-    NoRemotes remotes_;
+    // The live engine's way to the links, which are made after it.
+    RemotesForward remotes_;
     // The camera windows' alarm actions: the archive they record into and the notice of a
     // failed write.
     StationArchive archive_{state_.Base, state_.Settings, state_.Archive};
     InfoNotice notice_;
     AlarmActions frame_actions_{board_.Port, archive_, notice_, state_.Base.LangList};
-    NoNetwork network_;
     ProgramLive live_port_{*this};
     LiveTablesReset configuration_port_{*this};
     std::unique_ptr<LiveStation> live_;
+    // The open settings dialogs and the stored configurations.
+    DialogRegistry dialogs_;
+    // The remote-station links and the listening socket.
+    std::unique_ptr<StationNetwork> network_;
     std::unique_ptr<LiveTimers> timers_;
     std::unique_ptr<FormMenus> menus_;
     ChanelHooks chanel_hooks_;
     // The main form's media player and the sound timer's switch: the alarm sound's outputs.
     TMediaPlayer player_;
     SoundTimerSwitch sound_switch_;
-    // The open settings dialogs and the stored configurations.
-    DialogRegistry dialogs_;
     ConfigurationState configuration_state_;
     std::unique_ptr<StationConfiguration> configuration_;
     // The work-log dialogs and the disk write mode.

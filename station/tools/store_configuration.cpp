@@ -1,8 +1,10 @@
-// tolm-store-configuration <program folder>: when the folder holds no stored configuration,
-// writes configuration 1 with the engine's own save: four camera windows, one on each chip
-// (chip 1 camera 3, chip 2 camera 7, chip 3 camera 10, chip 4 camera 16), tiled below the
-// main window, with the default camera names and tables. Answers 0 when the folder holds a
-// configuration afterwards.
+// tolm-store-configuration <program folder> [--remote <station>]: when the folder holds no
+// stored configuration, writes configuration 1 with the engine's own save: four camera
+// windows, one on each chip (chip 1 camera 3, chip 2 camera 7, chip 3 camera 10, chip 4 camera
+// 16), tiled below the main window, with the default camera names and tables. With --remote
+// the windows show those cameras of remote station 1..20 instead, the first and third as raw
+// pictures, the second and fourth as JPEG. Answers 0 when the folder holds a configuration
+// afterwards.
 #include "configuration/conf_main_tables.h"
 #include "configuration/configuration_files.h"
 #include "base/base_state.h"
@@ -16,7 +18,9 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <map>
 #include <memory>
 
@@ -59,8 +63,12 @@ bool holds_configuration(const std::filesystem::path& folder) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <program folder>\n", argv[0]);
+    int remote = 0;
+    if (argc == 4 && std::string(argv[2]) == "--remote") {
+        remote = std::atoi(argv[3]);
+    }
+    if ((argc != 2 && argc != 4) || (argc == 4 && !ValidRemote(remote))) {
+        std::fprintf(stderr, "usage: %s <program folder> [--remote <station 1..20>]\n", argv[0]);
         return 2;
     }
     const std::filesystem::path folder = argv[1];
@@ -85,6 +93,10 @@ int main(int argc, char** argv) {
         ChanelWindow& w = *windows[static_cast<std::size_t>(i)];
         w.ChNumber = kWindows[static_cast<std::size_t>(i)].first;
         w.CamNumber = kWindows[static_cast<std::size_t>(i)].second;
+        if (remote > 0) {
+            w.RemNumber = remote;
+            w.NetJpeg = i % 2 == 1 ? 1 : 0;
+        }
         slots.ChanelForms[static_cast<std::size_t>(slot)] = &w;
         slots.ChanelPresent[static_cast<std::size_t>(slot)] = true;
         places.places[slot] = {(i % 2) * (kWidth + 10), kTop + (i / 2) * (kHeight + 40), kHeight,

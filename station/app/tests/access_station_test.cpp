@@ -81,7 +81,7 @@ constexpr Row kRows[] = {
     {"PriorMenu", 8, -1, false},
     {"FormDiskWriteModeMenu", 6, 0, true},
     {"MonControlMenu", 20, -1, false},
-    {"AdjNetMenu", 5, 0, false},
+    {"AdjNetMenu", 5, 0, true},
     {"AdjADCMenu", 18, -1, false},
     {"AdjHardMenu", 19, -1, false},
     {"AdjRepMenu", 15, 0, true},

@@ -2,11 +2,13 @@
 // board-control library: start-up connects the chips and binds board control, the second stage
 // starts capture, and the close turns the relays off before the library goes and disconnects
 // every driver.
+#include "station_process.h"
 #include "station_program.h"
 
 #include "capture_fixture.h"
 #include "board/tests/fake_board.h"
 #include "base/language.h"
+#include "base/language_lines.h"
 #include "base/program_dir.h"
 #include "settings/settings_files.h"
 #include "camera_windows_run.h"
@@ -15,12 +17,17 @@
 #include "platform/paths.h"
 #include "platform/ports.h"
 #include "platform/ui_recorder.h"
+#include "win32/dialogs.h"
 #include "win32/modules.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace station {
 namespace {
@@ -66,6 +73,7 @@ protected:
     void SetUp() override {
         fs::create_directories(root_ / "program");
         fs::copy_file(fs::path(TOLM_BIN_DIR) / "tolm.lng", root_ / "program" / "tolm.lng");
+        test::WriteFreeNetIni(root_ / "program");
         fs::copy_file(FAKE_BOARD_MODULE, platform::system_directory() / "tarvovfw.dll");
         module_ = LoadLibraryA(kBoardLibraryName);
         ASSERT_NE(module_, nullptr);
@@ -121,6 +129,24 @@ TEST_F(Program, StartsCaptureOnTheConnectedChipsAndClosesInOrder) {
     EXPECT_TRUE(recorder_->boxes().empty());
     EXPECT_TRUE(program.Form().isVisible());
     EXPECT_TRUE(program.Live().Cycle.MainCycleTimerEnabled);
+    // The twenty links, the listening socket and the connection timer; the network settings
+    // dialog opens once.
+    StationNetwork& net = program.Network();
+    EXPECT_TRUE(net.ServerSocket().Active());
+    EXPECT_TRUE(program.State().NetworkOn);
+    EXPECT_TRUE(net.ConnectTimer().isActive());
+    for (int n = 1; n <= kRemoteStationCount; ++n) {
+        EXPECT_TRUE(net.Links().Exists(n)) << n;
+        // No address: the open fails at once and the link keeps retrying.
+        EXPECT_TRUE(net.ReconnectTimer(n).isActive()) << n;
+    }
+    net.AdjNetMenuClick();
+    QPointer<TAdjNetForm> dialog = net.AdjNetForm();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    net.AdjNetMenuClick();
+    EXPECT_EQ(net.AdjNetForm(), dialog.data());
+    EXPECT_EQ(program.Form().findChildren<TAdjNetForm*>().size(), 0u); // no owner
     // Each connected chip's window has the sequence set-up and captures into its four buffers.
     for (int k = 1; k <= 2; ++k) {
         SCOPED_TRACE(k);
@@ -154,6 +180,15 @@ TEST_F(Program, StartsCaptureOnTheConnectedChipsAndClosesInOrder) {
         EXPECT_FALSE(program.Windows().GetStatus(k, status) && status.CapturingNow) << k;
     }
     EXPECT_FALSE(program.Live().Cycle.MainCycleTimerEnabled);
+    // The network went with the dialog: links freed, listening socket and timers off.
+    EXPECT_FALSE(net.ServerSocket().Active());
+    EXPECT_FALSE(net.ConnectTimer().isActive());
+    for (int n = 1; n <= kRemoteStationCount; ++n) {
+        EXPECT_FALSE(net.Links().Exists(n)) << n;
+        EXPECT_FALSE(net.ReconnectTimer(n).isActive()) << n;
+    }
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull());
     // Nothing runs after the close.
     const std::size_t calls = fake_->calls.size();
     QElapsedTimer t;
@@ -183,6 +218,36 @@ TEST_F(Program, ASoundRequestSoundsOnTheSpeaker) {
     EXPECT_TRUE(pump_until([&] { return w.SoundRequest == 0; }));
     EXPECT_EQ(speaker.tones, (std::vector<int>{595, 595, 297, 0}));
     program.Form().close();
+}
+
+// A listening port in use: the start-up says so in a message box and the station goes on.
+TEST_F(Program, ATakenListeningPortIsReportedAndTheStationRuns) {
+    install(0, 0);
+    const int taken = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(taken, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t len = sizeof(a);
+    ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+    ASSERT_EQ(::listen(taken, 1), 0);
+    ASSERT_EQ(::getsockname(taken, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    StationProgram program;
+    SetProgramDir(program.State().Base, (root_ / "program").string());
+    SettingsState net;
+    net.ServerPort = ntohs(a.sin_port);
+    ASSERT_TRUE(SaveNetIni(program.State().Base, net));
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(pump_until([&] { return program.Live().Cycle.MainCycleTimerEnabled; }));
+    const auto boxes = recorder_->boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, program.State().Base.LangList[kLineNoListeningSocket]);
+    EXPECT_EQ(boxes[0].type, MB_ICONWARNING);
+    EXPECT_FALSE(program.Network().ServerSocket().Active());
+    EXPECT_TRUE(program.State().NetworkOn);
+    EXPECT_TRUE(program.Network().Links().Exists(1));
+    program.Form().close();
+    ::close(taken);
 }
 
 } // namespace

@@ -1,5 +1,10 @@
 #include "station_process.h"
 
+#include "base/program_dir.h"
+#include "settings/settings_files.h"
+
+#include "free_port.h"
+
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -23,6 +28,15 @@ void LayOutProgramFolder(const fs::path& program_dir, const fs::path& program,
         }
     }
     fs::copy_file(bin_dir / "tolm.lng", program_dir / "tolm.lng");
+    WriteFreeNetIni(program_dir);
+}
+
+void WriteFreeNetIni(const fs::path& program_dir) {
+    BaseState base;
+    SetProgramDir(base, program_dir.string());
+    SettingsState settings;
+    settings.ServerPort = tolm_test::FreeTcpPort();
+    SaveNetIni(base, settings);
 }
 
 StationProcess::StationProcess(const fs::path& program_dir, const fs::path& root,

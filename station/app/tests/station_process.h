@@ -13,10 +13,14 @@
 namespace station::test {
 
 // Copies `program` into the new folder `program_dir` as "tolm", links the libraries of
-// `bin_dir` beside it and copies the language file of `bin_dir`.
+// `bin_dir` beside it, copies the language file of `bin_dir` and writes "netini.pdt" with a
+// listening port free now (stations of tests running side by side never share one).
 void LayOutProgramFolder(const std::filesystem::path& program_dir,
                          const std::filesystem::path& program,
                          const std::filesystem::path& bin_dir);
+
+// Writes "netini.pdt" into `program_dir`: the listening port free now, the links' defaults.
+void WriteFreeNetIni(const std::filesystem::path& program_dir);
 
 class StationProcess {
 public:

@@ -376,8 +376,12 @@ void RemStation::OnCameraFrame(const CameraFrameRecord& r) {
     }
 }
 
-std::int64_t RemStation::received_position(const ArchRequestRecord& r) const {
-    const archive::ArchiveContext& a = host_.Archive;
+archive::ArchiveContext RemStation::archive_now() const {
+    return host_.CurrentArchive ? host_.CurrentArchive() : host_.Archive;
+}
+
+std::int64_t RemStation::received_position(const archive::ArchiveContext& a,
+                                           const ArchRequestRecord& r) const {
     switch (r.Mode) {
     case 1:
         return archive::ArchNextPos(a, r.Position);
@@ -404,11 +408,12 @@ void RemStation::OnArchRequest(const ArchRequestRecord& r) {
     AnswerStream.clear();
     ReceivedPos = r.Position;
     try {
-        ReceivedPos = received_position(r);
-        if (host_.Archive.settings.cyclic) {
-            archive::ArchAnswerCyclic(host_.Archive, ReceivedPos, ReceivedFilters, AnswerStream);
+        const archive::ArchiveContext a = archive_now();
+        ReceivedPos = received_position(a, r);
+        if (a.settings.cyclic) {
+            archive::ArchAnswerCyclic(a, ReceivedPos, ReceivedFilters, AnswerStream);
         } else {
-            archive::ArchAnswerLinear(host_.Archive, ReceivedPos, ReceivedFilters, AnswerStream);
+            archive::ArchAnswerLinear(a, ReceivedPos, ReceivedFilters, AnswerStream);
         }
     } catch (const std::exception&) {
         // Nothing read: the requester gets -1 for the position.

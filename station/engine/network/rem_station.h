@@ -42,6 +42,9 @@ struct RemHost {
     ViewerPort& Viewer;
     // The other links and the listening socket (set by RemStations).
     RemLinksView* Links = nullptr;
+    // The archive context as it stands at each answer (the station's settings may change while
+    // it runs); empty: `Archive` as it is.
+    std::function<archive::ArchiveContext()> CurrentArchive = nullptr;
 };
 
 // [board 1..4][camera 1..16]; index 0 unused.
@@ -153,7 +156,9 @@ private:
     // The type 2 record of a pending frame copy; false only when the packet has no room for it
     // (the request waits). A frame that cannot be encoded is skipped and spends the request.
     bool build_frame(int board, int camera);
-    std::int64_t received_position(const ArchRequestRecord& r) const;
+    std::int64_t received_position(const archive::ArchiveContext& a,
+                                   const ArchRequestRecord& r) const;
+    archive::ArchiveContext archive_now() const;
 
     RemHost host_;
     std::unique_ptr<ClientSocketPort> socket_;

@@ -1,5 +1,7 @@
 #include "station_rig.h"
 
+#include "station_process.h"
+
 #include "camera_windows_run.h"
 #include "base/language.h"
 #include "base/program_dir.h"
@@ -121,6 +123,10 @@ void StationRig::StartMachine() {
 bool StationRig::StartStation(const std::vector<int>& chips, std::chrono::milliseconds timeout) {
     program_ = std::make_unique<StationProgram>();
     SetProgramDir(program_->State().Base, (root_ / "program").string());
+    // Its own listening port, unless the test wrote one.
+    if (!std::filesystem::exists(root_ / "program" / "netini.pdt")) {
+        test::WriteFreeNetIni(root_ / "program");
+    }
     if (!program_->Start()) {
         return false;
     }
