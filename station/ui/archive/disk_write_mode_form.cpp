@@ -1,6 +1,7 @@
 #include "disk_write_mode_form.h"
 
 #include "base/message_boxes.h"
+#include "ui/common/cell_editor.h"
 #include "ui/common/qt_text.h"
 
 #include <QButtonGroup>
@@ -106,28 +107,20 @@ void DiskWriteGrid::Edit() {
         return;
     }
     editing_ = selected_;
-    editor_ = new QLineEdit(this);
-    editor_->setObjectName("CellEditor");
-    editor_->setFrame(false);
-    editor_->setGeometry(CellRect(column, row).adjusted(1, 1, -1, -1));
-    editor_->setText(QtText(model_.CellText(column, row)));
     // Each edit stores the text at once.
-    QObject::connect(editor_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        model_.SetEditText(editing_.first, editing_.second, StationText(text));
-    });
-    QObject::connect(editor_, &QLineEdit::editingFinished, this, [this] { FinishEdit(); });
-    editor_->show();
-    editor_->setFocus();
+    editor_ = OpenCellEditor(
+        this, "CellEditor", CellRect(column, row), QtText(model_.CellText(column, row)),
+        [this](const QString& text) {
+            model_.SetEditText(editing_.first, editing_.second, StationText(text));
+        },
+        [this] { FinishEdit(); });
     update();
 }
 
 void DiskWriteGrid::FinishEdit() {
-    if (editor_ == nullptr) {
+    if (!CloseCellEditor(editor_)) {
         return;
     }
-    QLineEdit* editor = std::exchange(editor_, nullptr);
-    editor->hide();
-    editor->deleteLater();
     setFocus();
     update();
 }
@@ -148,26 +141,9 @@ void DiskWriteGrid::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void DiskWriteGrid::keyPressEvent(QKeyEvent* e) {
     const auto [column, row] = selected_;
-    switch (e->key()) {
-    case Qt::Key_Left:
-        Select(column - 1, row);
+    if (GridCellKey(
+            e->key(), column, row, [this](int c, int r) { Select(c, r); }, [this] { Edit(); })) {
         return;
-    case Qt::Key_Right:
-        Select(column + 1, row);
-        return;
-    case Qt::Key_Up:
-        Select(column, row - 1);
-        return;
-    case Qt::Key_Down:
-        Select(column, row + 1);
-        return;
-    case Qt::Key_F2:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        Edit();
-        return;
-    default:
-        break;
     }
     // Typing starts editing with the typed text.
     if (!e->text().isEmpty() && e->text()[0].isPrint()) {

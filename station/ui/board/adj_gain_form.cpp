@@ -1,6 +1,7 @@
 #include "adj_gain_form.h"
 
 #include "ui/common/qt_text.h"
+#include "ui/common/ok_cancel_row.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -113,16 +114,7 @@ TAdjGainForm::TAdjGainForm(AdjGainModel::Ports ports, QWidget* parent)
     pci_row->addWidget(pci_cb_);
     column->addWidget(pci_gb_);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    ok_btn_ = new QPushButton("OK", this);
-    ok_btn_->setObjectName("OKBtn");
-    ok_btn_->setDefault(true);
-    cancel_btn_ = new QPushButton("Cancel", this);
-    cancel_btn_->setObjectName("CancelBtn");
-    buttons->addWidget(ok_btn_);
-    buttons->addWidget(cancel_btn_);
-    column->addLayout(buttons);
+    std::tie(ok_btn_, cancel_btn_) = AddOkCancelRow(this, column);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
     timer_ = new QTimer(this);

@@ -1,6 +1,7 @@
 #include "adj_hard_form.h"
 
 #include "ui/common/qt_text.h"
+#include "ui/common/ok_cancel_row.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -60,16 +61,7 @@ TAdjHardForm::TAdjHardForm(const BaseState& base, SettingsState& settings, Board
         grid->addWidget(box, g / 2, g % 2);
     }
     column->addLayout(grid);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    ok_btn_ = new QPushButton("OK", this);
-    ok_btn_->setObjectName("OKBtn");
-    ok_btn_->setDefault(true);
-    cancel_btn_ = new QPushButton("Cancel", this);
-    cancel_btn_->setObjectName("CancelBtn");
-    buttons->addWidget(ok_btn_);
-    buttons->addWidget(cancel_btn_);
-    column->addLayout(buttons);
+    std::tie(ok_btn_, cancel_btn_) = AddOkCancelRow(this, column);
     column->setSizeConstraint(QLayout::SetFixedSize);
     connect(ok_btn_, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     connect(cancel_btn_, &QPushButton::clicked, this, [this] { CancelBtnClick(); });

@@ -1,6 +1,7 @@
 #include "mon_control_form.h"
 
 #include "ui/common/qt_text.h"
+#include "ui/common/ok_cancel_row.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -42,16 +43,7 @@ TFormMonControl::TFormMonControl(const LanguageList& lang, LiveTables& tables, Q
     find_cb_->setObjectName("FindCB");
     column->addWidget(manual_cb_);
     column->addWidget(find_cb_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    ok_btn_ = new QPushButton("OK", this);
-    ok_btn_->setObjectName("OKBtn");
-    ok_btn_->setDefault(true);
-    cancel_btn_ = new QPushButton("Cancel", this);
-    cancel_btn_->setObjectName("CancelBtn");
-    buttons->addWidget(ok_btn_);
-    buttons->addWidget(cancel_btn_);
-    column->addLayout(buttons);
+    std::tie(ok_btn_, cancel_btn_) = AddOkCancelRow(this, column);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(monitor_ud_, &QSpinBox::valueChanged, this, [this](int m) {

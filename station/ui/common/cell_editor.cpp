@@ -29,4 +29,29 @@ bool CloseCellEditor(QLineEdit*& editor) {
     return true;
 }
 
+bool GridCellKey(int key, int column, int row, const std::function<void(int, int)>& select,
+                 const std::function<void()>& edit) {
+    switch (key) {
+    case Qt::Key_Left:
+        select(column - 1, row);
+        return true;
+    case Qt::Key_Right:
+        select(column + 1, row);
+        return true;
+    case Qt::Key_Up:
+        select(column, row - 1);
+        return true;
+    case Qt::Key_Down:
+        select(column, row + 1);
+        return true;
+    case Qt::Key_F2:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        edit();
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace station

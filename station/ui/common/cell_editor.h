@@ -18,5 +18,9 @@ QLineEdit* OpenCellEditor(QWidget* viewport, const char* name, const QRect& cell
 // reports meanwhile finds none open, and frees it once its events are done. False when none
 // was open.
 bool CloseCellEditor(QLineEdit*& editor);
+// The keys of a grid of cells: the arrows select the neighbouring cell of (`column`, `row`),
+// F2, Return and Enter edit the selected one. False for any other key.
+bool GridCellKey(int key, int column, int row, const std::function<void(int, int)>& select,
+                 const std::function<void()>& edit);
 
 } // namespace station

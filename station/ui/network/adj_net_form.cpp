@@ -198,27 +198,10 @@ void AdjNetGrid::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void AdjNetGrid::keyPressEvent(QKeyEvent* e) {
-    auto [column, row] = selected_;
-    switch (e->key()) {
-    case Qt::Key_Left:
-        select(column - 1, row);
+    const auto [column, row] = selected_;
+    if (GridCellKey(
+            e->key(), column, row, [this](int c, int r) { select(c, r); }, [this] { Edit(); })) {
         return;
-    case Qt::Key_Right:
-        select(column + 1, row);
-        return;
-    case Qt::Key_Up:
-        select(column, row - 1);
-        return;
-    case Qt::Key_Down:
-        select(column, row + 1);
-        return;
-    case Qt::Key_F2:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        Edit();
-        return;
-    default:
-        break;
     }
     QAbstractScrollArea::keyPressEvent(e);
 }

@@ -2,6 +2,7 @@
 
 #include "base/work_log_lines.h"
 #include "ui/common/qt_text.h"
+#include "ui/common/ok_cancel_row.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -68,16 +69,7 @@ TRepForm::TRepForm(BaseState& base, QWidget* parent)
     }
     column->addWidget(categories);
 
-    auto* buttons = new QHBoxLayout;
-    ok_btn_ = new QPushButton("OK", this);
-    ok_btn_->setObjectName("OKBtn");
-    ok_btn_->setDefault(true);
-    cancel_btn_ = new QPushButton("Cancel", this);
-    cancel_btn_->setObjectName("CancelBtn");
-    buttons->addStretch(1);
-    buttons->addWidget(ok_btn_);
-    buttons->addWidget(cancel_btn_);
-    column->addLayout(buttons);
+    std::tie(ok_btn_, cancel_btn_) = AddOkCancelRow(this, column);
     column->setSizeConstraint(QLayout::SetFixedSize);
     QObject::connect(ok_btn_, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     QObject::connect(cancel_btn_, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
