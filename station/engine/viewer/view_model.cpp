@@ -96,6 +96,7 @@ void ViewModel::FormCreate() {
     JumpPercent = 0;
     EndRequest = StartRequest = JumpRequest = ReloadRequest = SearchRequest = 0;
     set_interval(ViewTimer::ReqTimer, kReqTimeoutMs);
+    Controls.CLRButEnabled = host_.QuerryStatus && host_.QuerryStatus(3);
     set_interval(ViewTimer::ZoomPlus, kZoomTickMs);
     set_interval(ViewTimer::ZoomMinus, kZoomTickMs);
 }

@@ -152,6 +152,8 @@ public:
     // Called after every change the viewer makes on its own (answers, timers).
     std::function<void()> Changed;
 
+    const LanguageList& Lang() const { return host_.Lang; }
+
     // The links' port: answers and the filters this station's requests carry.
     ViewerPort& Port() { return port_; }
 

@@ -304,9 +304,10 @@ TEST_F(LocalView, ClearingTheLocalArchiveEndsTheKeepingOfTheCrashMarker) {
 }
 
 TEST_F(LocalView, StopEnablesClearOnlyWithRightThree) {
-    right3 = false;
     model->FormShow();
     run();
+    right3 = false;
+    model->StopButClick();
     EXPECT_FALSE(model->Controls.CLRButEnabled);
     right3 = true;
     model->StopButClick();
