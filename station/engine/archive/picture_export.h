@@ -36,17 +36,17 @@ std::string ExportInitialDir(ExportFolders& folders, ExportKind kind,
 std::string FolderOfFileName(const std::string& name);
 
 enum class ExportResult {
-    Cancelled,   // the dialog was cancelled: nothing written, the folders unchanged
-    NoPicture,   // the visible part has no pixel: nothing written, the folders unchanged
+    Cancelled,   // the dialog was cancelled: nothing written
+    NoPicture,   // the visible part has no pixel: no dialog, nothing written or changed
     Written,     // the file was written and the kind's last folder is its folder
-    WriteFailed, // the file could not be written (the folder is still taken over)
+    WriteFailed, // the file could not be written (nothing left of it, the last folder kept)
 };
 
-// SaveBMPMenuClick / SaveJPGMenuClick, called only while the viewer shows a picture: the save
-// dialog ("Bitmaps (*.bmp)" with default extension "BMP", or "JPEG Image File (*.jpg)" with
-// "JPG"; asks before overwriting, hides read-only files, resizable) owned by `owner`; when
-// confirmed, the visible part of `shown` as a 24-bit BMP file or a baseline JPEG at
-// `jpeg_quality` (held in 1..100) under the chosen name.
+// SaveBMPMenuClick / SaveJPGMenuClick, called only while the viewer shows a picture. When the
+// visible part has a pixel: the save dialog ("Bitmaps (*.bmp)" with default extension "BMP", or
+// "JPEG Image File (*.jpg)" with "JPG"; asks before overwriting, hides read-only files, resizable)
+// owned by `owner`; when confirmed, the visible part of `shown` as a 24-bit BMP file or a baseline
+// JPEG at `jpeg_quality` (held in 1..100) under the chosen name.
 ExportResult ExportVisiblePart(HWND owner, ExportKind kind, const Picture& shown,
                                const PictureView& view, ExportFolders& folders,
                                const std::string& program_dir, int jpeg_quality);
