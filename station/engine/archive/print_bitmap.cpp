@@ -6,9 +6,7 @@
 #include <win32/printing.h>
 #include <win32_owners/owner.h>
 
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -122,19 +120,6 @@ POINT printing_offset(HDC dc) {
         return offset;
     }
     return POINT{0, 0};
-}
-
-// Civil date of a day count from 1 January 1970.
-void civil_from_days(long long z, int& year, int& month, int& day) {
-    z += 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const long long doe = z - era * 146097;
-    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long long mp = (5 * doy + 2) / 153;
-    day = int(doy - (153 * mp + 2) / 5 + 1);
-    month = int(mp < 10 ? mp + 3 : mp - 9);
-    year = int(yoe + era * 400 + (month <= 2 ? 1 : 0));
 }
 
 } // namespace
@@ -286,32 +271,13 @@ bool PrintBitmap(const PrinterChoice& printer, const Picture& picture, std::stri
     return EndDoc(dc.get()) > 0 && page_done;
 }
 
-std::string PrintCaption(double record_time) {
-    if (!std::isfinite(record_time) || std::fabs(record_time) > 1e7) {
-        return {};
-    }
-    long long days = static_cast<long long>(std::floor(record_time));
-    long long ms = std::llround((record_time - double(days)) * 86400000.0);
-    if (ms >= 86400000) {
-        ++days;
-        ms -= 86400000;
-    }
-    int year = 0, month = 0, day = 0;
-    civil_from_days(days - 25569, year, month, day); // 25569: 30 December 1899 to 1 January 1970
-    const long long seconds = ms / 1000;
-    char text[48];
-    std::snprintf(text, sizeof text, "%02d.%02d.%04d %lld:%02lld:%02lld", day, month, year,
-                  seconds / 3600, seconds / 60 % 60, seconds % 60);
-    return text;
-}
-
 bool PrintVisiblePart(const PrinterChoice& printer, const Picture& shown, const PictureView& view,
-                      double record_time) {
+                      std::string_view caption) {
     const std::optional<Picture> part = VisiblePart(shown, view);
     if (!part) {
         return false;
     }
-    return PrintBitmap(printer, *part, PrintCaption(record_time), true);
+    return PrintBitmap(printer, *part, caption, true);
 }
 
 } // namespace archive

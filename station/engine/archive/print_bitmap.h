@@ -60,13 +60,10 @@ std::optional<PrintPlacement> FitOnPage(int picture_w, int picture_h, int page_w
 bool PrintBitmap(const PrinterChoice& printer, const Picture& picture, std::string_view caption,
                  bool print_caption);
 
-// The caption of a printed frame: its record time (days since 30 December 1899) as the short
-// date and the long time, "dd.mm.yyyy h:mm:ss".
-std::string PrintCaption(double record_time);
-
 // PrintMenuClick, called only while the viewer shows a picture: the visible part of `shown`
-// printed with its record time as caption. False when nothing was printed.
+// printed with `caption` (CP1251), the frame's record time as the short date and the long time.
+// False when nothing was printed.
 bool PrintVisiblePart(const PrinterChoice& printer, const Picture& shown, const PictureView& view,
-                      double record_time);
+                      std::string_view caption);
 
 } // namespace archive

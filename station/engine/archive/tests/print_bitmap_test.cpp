@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
 namespace archive::test {
 namespace {
 
@@ -209,7 +207,7 @@ TEST_F(Printing, NothingIsPrintedWithoutAPictureOrAPrinter) {
     recorder_->add_printer("p", PrintPage{300, 400});
     EXPECT_FALSE(PrintBitmap(printer_, Picture{}, "x", true));
     // Zoom 4 on a 3 x 3 picture: no part to print.
-    EXPECT_FALSE(PrintVisiblePart(printer_, PlacePicture(3, 3), {4.0, 1, 1}, 45000.5));
+    EXPECT_FALSE(PrintVisiblePart(printer_, PlacePicture(3, 3), {4.0, 1, 1}, "x"));
     // A printable area of nothing (offsets of half the page).
     recorder_->add_printer("margins", PrintPage{300, 400, 75, 75, true, {150, 10}, false});
     recorder_->answer_printer_setup(platform::PrinterSettings{"margins", false});
@@ -220,8 +218,8 @@ TEST_F(Printing, NothingIsPrintedWithoutAPictureOrAPrinter) {
 
 TEST_F(Printing, TheVisiblePartWithItsRecordTimeAsCaption) {
     recorder_->add_printer("p", PrintPage{400, 300});
-    // 15 March 2023, 12:00:00, and a moment that rounds up to the next day.
-    ASSERT_TRUE(PrintVisiblePart(printer_, PlacePicture(640, 480), {2.0, 320, 240}, 45000.5));
+    ASSERT_TRUE(
+        PrintVisiblePart(printer_, PlacePicture(640, 480), {2.0, 320, 240}, "15.03.2023 12:00:00"));
     const auto jobs = recorder_->print_jobs();
     ASSERT_EQ(jobs.size(), 1u);
     const auto& page = jobs[0].pages[0];
@@ -230,14 +228,6 @@ TEST_F(Printing, TheVisiblePartWithItsRecordTimeAsCaption) {
     EXPECT_EQ(page.rgb(page.pictures[0].dest.left, page.pictures[0].dest.top),
               PlaceColour(160, 120));
     EXPECT_EQ(page.texts[0].text, "15.03.2023 12:00:00");
-}
-
-TEST(PrintCaption, ShortDateAndLongTime) {
-    EXPECT_EQ(PrintCaption(45000.5), "15.03.2023 12:00:00");
-    EXPECT_EQ(PrintCaption(46000.0 + (9 * 3600 + 5 * 60 + 7.25) / 86400.0), "09.12.2025 9:05:07");
-    EXPECT_EQ(PrintCaption(45000.0 + 86399.9996 / 86400.0), "16.03.2023 0:00:00");
-    EXPECT_EQ(PrintCaption(2.0), "01.01.1900 0:00:00");
-    EXPECT_EQ(PrintCaption(std::numeric_limits<double>::quiet_NaN()), "");
 }
 
 } // namespace

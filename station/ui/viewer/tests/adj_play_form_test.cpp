@@ -186,7 +186,7 @@ TEST(ViewerPrint, TheVisiblePartPrintedIntoAPdfFile) {
     }
     // Zoom 2 centred: the middle quarter of each colour, landscape A4.
     ASSERT_TRUE(archive::PrintVisiblePart(printer, Quarters(768, 576), {2.0, 384, 288},
-                                          46000.0 + (18 * 3600 + 5 * 60 + 9) / 86400.0));
+                                          "09.12.2025 18:05:09"));
     const QString pdf = QString::fromStdString(qt->last_pdf());
     ASSERT_TRUE(QFileInfo::exists(pdf));
     QDir().mkpath(TOLM_SCREENSHOT_DIR);
