@@ -2,6 +2,10 @@
 
 #include "station_network.h"
 
+#include "archive/picture_export.h"
+#include "ui/viewer/adj_play_form.h"
+#include "viewer/view_time.h"
+
 namespace station {
 
 static_assert(kConfCameras == kCameraCount && kConfStations == kRemoteStationCount + 1);
@@ -35,16 +39,47 @@ TViewForm* StationViewer::MakeForm() {
     ViewMenuHooks hooks{[this] { PrintMenuClick(); }, [this] { AdjPrintMenuClick(); },
                         [this] { SaveBMPMenuClick(); }, [this] { SaveJPGMenuClick(); },
                         [this] { AdjPlayMenuClick(); }};
+    // The first export of each kind in a run opens in the program folder.
+    archive::StartExportFolders(folders_, ports_.State.Base.ProgramDir);
     form_ = new TViewForm(*model_, std::move(hooks));
     return form_;
 }
 
-// Printing, export and the playback settings come with the printing and export part of the
-// station; until then these commands do nothing.
-void StationViewer::PrintMenuClick() {}
-void StationViewer::AdjPrintMenuClick() {}
-void StationViewer::SaveBMPMenuClick() {}
-void StationViewer::SaveJPGMenuClick() {}
-void StationViewer::AdjPlayMenuClick() {}
+namespace {
+archive::PictureView ViewOf(const ViewModel& m) {
+    return archive::PictureView{m.ZoomFactor, m.PanX, m.PanY};
+}
+} // namespace
+
+void StationViewer::PrintMenuClick() {
+    archive::PrintVisiblePart(printer_, model_->Image, ViewOf(*model_),
+                              DateTimeText(model_->CurTime));
+}
+
+void StationViewer::AdjPrintMenuClick() {
+    printer_.Setup(nullptr);
+}
+
+void StationViewer::SaveBMPMenuClick() {
+    archive::ExportVisiblePart(nullptr, archive::ExportKind::Bmp, model_->Image, ViewOf(*model_),
+                               folders_, ports_.State.Base.ProgramDir,
+                               ports_.Configuration.JpegQuality);
+}
+
+void StationViewer::SaveJPGMenuClick() {
+    archive::ExportVisiblePart(nullptr, archive::ExportKind::Jpeg, model_->Image, ViewOf(*model_),
+                               folders_, ports_.State.Base.ProgramDir,
+                               ports_.Configuration.JpegQuality);
+}
+
+void StationViewer::AdjPlayMenuClick() {
+    OpenAdjPlayForm(ports_.Dialogs, ports_.State.Base, ports_.Configuration.PlayInterval,
+                    ports_.Configuration.JpegQuality, [this](std::int32_t ms) {
+                        model_->SetPlayTimersInterval(ms);
+                        if (form_) {
+                            form_->Sync();
+                        }
+                    });
+}
 
 } // namespace station

@@ -4,6 +4,8 @@
 // archive's viewer positions and its answers come from the links.
 #pragma once
 
+#include "archive/picture_export.h"
+#include "archive/print_bitmap.h"
 #include "base/settings_dialogs.h"
 #include "camera/station_archive.h"
 #include "configuration/configuration_state.h"
@@ -60,6 +62,9 @@ private:
     Ports ports_;
     std::unique_ptr<ViewModel> model_;
     QPointer<TViewForm> form_;
+    // The export folders and the printer chosen, for the run.
+    archive::ExportFolders folders_;
+    archive::PrinterChoice printer_;
 };
 
 } // namespace station
