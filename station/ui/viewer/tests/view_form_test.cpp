@@ -123,6 +123,15 @@ TEST_F(ViewForm, ShowsTheNewestShownFrameAndFollowsThePlay) {
     EXPECT_FALSE(AlarmFiltr[4]);
     Settle();
     EXPECT_EQ(model->CurPosition, 3);
+    // The playback settings move the interval of a running play timer at once.
+    form->Button("LRewBut")->click();
+    form->Button("RRevBut")->click();
+    model->SetPlayTimersInterval(321);
+    form->Sync();
+    EXPECT_TRUE(form->Timer(ViewTimer::PlayTimer).isActive());
+    EXPECT_EQ(form->Timer(ViewTimer::PlayTimer).interval(), 321);
+    form->Button("StopBut")->click();
+    EXPECT_FALSE(form->Timer(ViewTimer::PlayTimer).isActive());
     form->hide();
     EXPECT_FALSE(model->Positions.visible);
 }
