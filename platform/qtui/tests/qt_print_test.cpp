@@ -12,7 +12,9 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -95,6 +97,24 @@ TEST_F(QtPrint, ThePdfPrinterPageByOrientation) {
         EXPECT_FALSE(page.palette);
     }
     EXPECT_EQ(sink_->open_printer(platform::PrinterSettings{"No such printer", false}), nullptr);
+}
+
+TEST_F(QtPrint, PrinterSetUpDialogAnswersThePrinterOrNothingOnCancel) {
+    bool shown = false;
+    when_modal([&](QWidget* modal) {
+        shown = qobject_cast<QPrintDialog*>(modal) != nullptr;
+        static_cast<QDialog*>(modal)->reject();
+    });
+    EXPECT_FALSE(sink_->printer_setup(nullptr, platform::PrinterSettings{"PDF", true}));
+    EXPECT_TRUE(shown);
+
+    when_modal([](QWidget* modal) { static_cast<QDialog*>(modal)->accept(); });
+    const auto chosen = sink_->printer_setup(nullptr, platform::PrinterSettings{"PDF", true});
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_TRUE(chosen->landscape);
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        EXPECT_EQ(chosen->name, platform::QtUiSink::kPdfPrinter);
+    }
 }
 
 TEST_F(QtPrint, ARealPrintIntoAPdfFileRenderedBack) {
