@@ -440,6 +440,31 @@ TEST_F(TwoStationView, StopInMidWaitEndsTheSearchAndALateAnswerDoesNotRestartIt)
     EXPECT_TRUE(idle());
 }
 
+TEST_F(TwoStationView, AnUnansweredSearchStepTimesOutAndTheSearchGoesOnToItsEnd) {
+    model->RRewButClick();
+    Drive();
+    const double last = model->CurTime;
+    model->LRewButClick();
+    Drive();
+    model->SetDTP2Date(std::floor(last));
+    model->SetDTP1Time(last - std::floor(last) - 0.5 / 86400);
+    tones.clear();
+    model->SearchBtnClick();
+    // B falls silent once the bisection runs: every step waits 10 s, the search still ends.
+    for (int n = 0; n < 200 && model->Search() != SearchStage::Bisect; ++n) {
+        Pump(1);
+    }
+    ASSERT_EQ(model->Search(), SearchStage::Bisect);
+    b->socket->wire = nullptr;
+    EXPECT_TRUE(model->Controls.Playing);
+    const std::uint32_t cut = clock_.now();
+    Drive(30000);
+    EXPECT_GT(clock_.now() - cut, 20000u); // at least two steps timed out
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(model->Search(), SearchStage::None);
+    EXPECT_EQ(tones.size(), 8u);
+}
+
 TEST_F(TwoStationView, ASilentStationLeavesTheControlsDisabledForTenSeconds) {
     b->socket->wire = nullptr;
     model->RRewButClick();
