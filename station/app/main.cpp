@@ -15,13 +15,15 @@
 //   TOLM_SCREENSHOT_WINDOWS=<file>  with the screenshot, its camera windows, one a line:
 //                          the video panel's place in the PNG (x y width height), a tab and
 //                          the window's caption in UTF-8;
-//   TOLM_RUN_MS=<n>        the main form closed normally n ms after start (0: not at all).
+//   TOLM_RUN_MS=<n>        the main form closed normally n ms after start (0: not at all);
+//   TOLM_VIEWER, TOLM_VIEWER_LOG  steps of the recording viewer (viewer_run.h).
 #include "camera_windows_run.h"
 #include "ui/live/chanel_form.h"
 #include "form_snapshot.h"
 #include "ui/main/main_form.h"
 #include "lifecycle/startup.h"
 #include "station_program.h"
+#include "viewer_run.h"
 #include "ui/shell/previous_instance.h"
 
 #include <win32/errors.h>
@@ -149,6 +151,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     auto program = std::make_unique<station::StationProgram>();
     if (program->Start()) {
         schedule_unattended_steps(*program);
+        station::ScheduleViewerSteps(*program);
     }
     const int status = QApplication::exec();
     program.reset();

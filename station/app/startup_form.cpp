@@ -126,7 +126,7 @@ bool StationLifecycle::FormCreate() {
 }
 
 void StationLifecycle::CreateForms(const std::function<QWidget*()>& mes_form) {
-    view_form_ = new TViewForm();
+    view_form_ = MakeViewForm ? MakeViewForm() : new TViewForm();
     view_form_->setAttribute(Qt::WA_DeleteOnClose, false);
     if (mes_form) {
         mes_form_ = mes_form();

@@ -46,6 +46,8 @@ public:
     // The long-lived forms after the main form: `TViewForm`, then the diagnostics window from
     // `mes_form` (none while it is empty).
     void CreateForms(const std::function<QWidget*()>& mes_form);
+    // Makes the viewer (until set: a viewer without its engine).
+    std::function<TViewForm*()> MakeViewForm;
     TViewForm* ViewForm() const { return view_form_; }
     QWidget* MesForm() const { return mes_form_; }
 

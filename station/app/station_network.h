@@ -64,6 +64,8 @@ public:
     ServerSocketAdapter& ServerSocket() { return server_; }
     QTimer& ConnectTimer() { return connect_timer_; }
     QTimer& ReconnectTimer(int n) { return reconnect_[static_cast<std::size_t>(n)]; }
+    // Where the links' archive answers go (null: nowhere).
+    void SetViewer(ViewerPort* viewer) { viewer_.Target = viewer; }
     // The open network settings dialog, or null.
     TAdjNetForm* AdjNetForm() const { return adj_net_form_; }
 
@@ -84,7 +86,7 @@ private:
     StationState& state_;
     DialogRegistry& dialogs_;
     StationArchive& archive_;
-    NoViewer viewer_;
+    ViewerForward viewer_;
     ServerSocketAdapter server_;
     RemStations links_;
     std::array<QTimer, kRemoteStationCount + 1> reconnect_;

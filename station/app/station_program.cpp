@@ -79,6 +79,11 @@ StationProgram::StationProgram() {
     log_dialogs_ =
         std::make_unique<StationLogDialogs>(*form_, state_, dialogs_, archive_, notice_,
                                             [this] { life_->Startup().CrashMarkerKept = false; });
+    viewer_ = std::make_unique<StationViewer>(StationViewer::Ports{
+        state_, configuration_state_, *live_, archive_, *network_, notice_, dialogs_, querry,
+        [this](std::uint32_t f, std::uint32_t ms) { board_.Port.Tone(f, ms); },
+        [this] { life_->Startup().CrashMarkerKept = false; }});
+    life_->MakeViewForm = [this] { return viewer_->MakeForm(); };
     board_dialogs_ = std::make_unique<BoardDialogs>(*form_, state_, *live_, board_,
                                                     configuration_state_, dialogs_);
 
@@ -109,6 +114,8 @@ StationProgram::~StationProgram() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     configuration_.reset();
     log_dialogs_.reset();
+    // The viewer and its form go before the links and the archive they use.
+    viewer_.reset();
     // The links repaint the windows that show them as they go.
     remotes_.Target = nullptr;
     network_.reset();

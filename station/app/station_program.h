@@ -12,6 +12,7 @@
 #include "station_configuration.h"
 #include "station_stealth.h"
 #include "station_log_dialogs.h"
+#include "station_viewer.h"
 #include "station_network.h"
 #include "base/settings_dialogs.h"
 #include "camera/alarm_actions.h"
@@ -58,6 +59,7 @@ public:
     TFormAdjFound* AdjFound() const { return adj_found_; }
     InfoNotice& Notice() { return notice_; }
     StationLogDialogs& LogDialogs() { return *log_dialogs_; }
+    StationViewer& Viewer() { return *viewer_; }
 
 private:
     // Start-up's capture steps on the live engine's capture windows.
@@ -134,6 +136,8 @@ private:
     std::unique_ptr<StationConfiguration> configuration_;
     // The work-log dialogs and the disk write mode.
     std::unique_ptr<StationLogDialogs> log_dialogs_;
+    // The recording viewer.
+    std::unique_ptr<StationViewer> viewer_;
     // Capture tuning, monitor modes, board map, camera names.
     std::unique_ptr<BoardDialogs> board_dialogs_;
     // Login, lock and the access-status refresh.

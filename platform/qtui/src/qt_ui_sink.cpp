@@ -1,11 +1,19 @@
 #include "platform/qt_ui_sink.h"
 
 #include "platform/cp1251.h"
+#include "platform/qt_print_target.h"
 
 #include "win32/dialogs.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QPageLayout>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 
 namespace platform {
@@ -55,7 +63,116 @@ std::vector<Button> buttons_of(UINT type) {
     }
 }
 
+// A printer of the system by name; a null one when there is none of that name.
+QPrinterInfo system_printer(const std::string& cp1251_name) {
+    return QPrinterInfo::printerInfo(text_of(cp1251_name));
+}
+
+std::string station_text(const QString& text) {
+    return cp1251::from_utf8(text.toStdString());
+}
+
+// A QPrinter for `printer`: the system's, or a PDF file for the stand-in printer.
+std::unique_ptr<QPrinter> make_printer(const PrinterSettings& printer) {
+    std::unique_ptr<QPrinter> q;
+    if (printer.name == QtUiSink::kPdfPrinter) {
+        q = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
+        q->setOutputFormat(QPrinter::PdfFormat);
+        q->setResolution(300);
+        q->setPageSize(QPageSize(QPageSize::A4));
+    } else {
+        const QPrinterInfo info = system_printer(printer.name);
+        if (info.isNull()) {
+            return nullptr;
+        }
+        q = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    }
+    q->setPageOrientation(printer.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    // Qt starts a printer in greys; the station prints in colour.
+    q->setColorMode(QPrinter::Color);
+    return q;
+}
+
 } // namespace
+
+QtUiSink::QtUiSink() : pdf_folder_(QCoreApplication::applicationDirPath().toStdString()) {}
+
+std::optional<std::string> QtUiSink::save_file_name(const SaveFileRequest& request) {
+    QFileDialog dialog(QApplication::activeWindow(), text_of(request.title),
+                       text_of(request.initial_dir));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwrite_prompt);
+    dialog.setSizeGripEnabled(request.resizable);
+    QStringList filters;
+    for (const auto& [description, patterns] : request.filters) {
+        filters << text_of(description) + " (" + text_of(patterns).replace(';', ' ') + ")";
+    }
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        dialog.selectNameFilter(filters.value(request.filter_index, filters.front()));
+    }
+    dialog.setDefaultSuffix(text_of(request.default_ext));
+    if (!request.file_name.empty()) {
+        dialog.selectFile(text_of(request.file_name));
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return station_text(QDir::toNativeSeparators(dialog.selectedFiles().front()));
+}
+
+std::optional<PrinterSettings> QtUiSink::default_printer() {
+    QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull()) {
+        const QList<QPrinterInfo> all = QPrinterInfo::availablePrinters();
+        if (!all.isEmpty()) {
+            info = all.front();
+        }
+    }
+    if (info.isNull()) {
+        return PrinterSettings{kPdfPrinter, false};
+    }
+    return PrinterSettings{station_text(info.printerName()), false};
+}
+
+std::optional<PrinterSettings> QtUiSink::printer_setup(HWND, const PrinterSettings& current) {
+    std::unique_ptr<QPrinter> printer = make_printer(current);
+    if (!printer) {
+        const std::optional<PrinterSettings> fallback = default_printer();
+        printer = fallback ? make_printer(*fallback) : nullptr;
+    }
+    if (!printer) {
+        return std::nullopt;
+    }
+    QPrintDialog dialog(printer.get(), QApplication::activeWindow());
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    PrinterSettings chosen;
+    chosen.name = printer->outputFormat() == QPrinter::PdfFormat || printer->printerName().isEmpty()
+                      ? std::string(kPdfPrinter)
+                      : station_text(printer->printerName());
+    chosen.landscape = printer->pageLayout().orientation() == QPageLayout::Landscape;
+    return chosen;
+}
+
+std::unique_ptr<PrintTarget> QtUiSink::open_printer(const PrinterSettings& printer) {
+    std::unique_ptr<QPrinter> q = make_printer(printer);
+    if (!q) {
+        return nullptr;
+    }
+    if (printer.name == kPdfPrinter) {
+        const QString name = QString("print-%1-%2.pdf")
+                                 .arg(QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss"))
+                                 .arg(++pdf_count_);
+        last_pdf_ = QDir(QString::fromStdString(pdf_folder_)).filePath(name).toStdString();
+        q->setOutputFileName(QString::fromStdString(last_pdf_));
+    }
+    return std::make_unique<QtPrintTarget>(std::move(q));
+}
 
 int QtUiSink::message_box(HWND, std::string_view text, std::string_view caption, UINT type) {
     QMessageBox box(icon_of(type), text_of(caption), text_of(text), QMessageBox::NoButton,

@@ -19,6 +19,8 @@
 #include "win32/profile.h"
 #include "win32/dialogs.h"
 #include "win32/gdi.h"
+#include "win32/printing.h"
+#include "win32/commdlg.h"
 #include "win32/window.h"
 #include "win32/shell.h"
 #include "win32/dialog_box.h"

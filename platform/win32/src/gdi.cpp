@@ -1,68 +1,21 @@
 // GDI objects and recording device contexts. Brushes, bitmaps and contexts live in one table
 // under one lock; a context records every fill with the colour of the brush used, and a memory
 // context paints fills into the pixels of its selected bitmap too.
-#include "platform/gdi_recorder.h"
+#include "gdi_table.h"
 #include "win32/errors.h"
-#include "win32/gdi.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <new>
 
 namespace platform::gdi {
-namespace {
-
-struct Context {
-    HGDIOBJ brush = nullptr;
-    std::vector<Fill> fills;
-    bool memory = false;
-    HGDIOBJ bitmap = nullptr; // of a memory context: the stock bitmap or its own
-};
-
-// A 32-bit device-independent bitmap.
-struct Bitmap {
-    int width = 0;
-    int height = 0;
-    bool top_down = false;
-    std::size_t stride = 0;
-    std::unique_ptr<std::uint8_t[]> bits;
-    HDC selected_into = nullptr;
-};
-
-struct Table {
-    std::mutex mutex;
-    std::map<HGDIOBJ, COLORREF> brushes;
-    std::map<HGDIOBJ, Bitmap> bitmaps;
-    std::map<HDC, Context> contexts;
-    std::uintptr_t next = 0x30000;
-    HGDIOBJ white = nullptr;        // the stock brush every context starts with
-    HGDIOBJ stock_bitmap = nullptr; // the bitmap every memory context starts with
-
-    Table() {
-        white = add_brush(RGB(255, 255, 255));
-        stock_bitmap = reinterpret_cast<HGDIOBJ>(next += 8);
-    }
-
-    HGDIOBJ add_brush(COLORREF colour) {
-        const auto h = reinterpret_cast<HGDIOBJ>(next += 8);
-        brushes.emplace(h, colour);
-        return h;
-    }
-};
 
 Table& table() {
     static Table* t = new Table; // objects may be deleted while the process ends
     return *t;
 }
 
-Context* context_of(Table& t, HDC dc) {
-    const auto it = t.contexts.find(dc);
-    return it == t.contexts.end() ? nullptr : &it->second;
-}
+namespace {
 
 // Paints the rectangle into the pixels of the context's own bitmap, cut to the bitmap.
 void paint(Table& t, const Context& c, const RECT& r, COLORREF colour) {
@@ -98,7 +51,9 @@ HDC create_dc() {
     Table& t = table();
     std::lock_guard lock(t.mutex);
     const auto dc = reinterpret_cast<HDC>(t.next += 8);
-    t.contexts.emplace(dc, Context{t.white, {}});
+    Context c;
+    c.brush = t.white;
+    t.contexts.emplace(dc, std::move(c));
     return dc;
 }
 
@@ -125,7 +80,7 @@ HGDIOBJ selected_brush(HDC dc) {
 std::size_t live_objects() {
     Table& t = table();
     std::lock_guard lock(t.mutex);
-    return t.brushes.size() - 1 + t.bitmaps.size();
+    return t.brushes.size() - 1 + t.bitmaps.size() + t.palettes.size();
 }
 
 std::optional<Surface> surface(HDC dc) {
@@ -155,7 +110,10 @@ HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
 BOOL WINAPI DeleteObject(HGDIOBJ object) {
     gdi::Table& t = gdi::table();
     std::lock_guard lock(t.mutex);
-    if (object == t.white || object == t.stock_bitmap) {
+    if (object == t.white || object == t.stock_bitmap || object == t.default_palette) {
+        return TRUE;
+    }
+    if (t.palettes.erase(object) != 0) {
         return TRUE;
     }
     if (const auto b = t.bitmaps.find(object); b != t.bitmaps.end()) {
@@ -216,22 +174,37 @@ HDC WINAPI CreateCompatibleDC(HDC dc) {
         return nullptr;
     }
     const auto memory = reinterpret_cast<HDC>(t.next += 8);
-    t.contexts.emplace(memory, gdi::Context{t.white, {}, true, t.stock_bitmap});
+    gdi::Context c;
+    c.brush = t.white;
+    c.memory = true;
+    c.bitmap = t.stock_bitmap;
+    t.contexts.emplace(memory, std::move(c));
     return memory;
 }
 
 BOOL WINAPI DeleteDC(HDC dc) {
     gdi::Table& t = gdi::table();
-    std::lock_guard lock(t.mutex);
-    const auto it = t.contexts.find(dc);
-    if (it == t.contexts.end()) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
+    std::shared_ptr<platform::PrintTarget> printer;
+    bool job_open = false;
+    {
+        std::lock_guard lock(t.mutex);
+        const auto it = t.contexts.find(dc);
+        if (it == t.contexts.end()) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        if (const auto b = t.bitmaps.find(it->second.bitmap); b != t.bitmaps.end()) {
+            b->second.selected_into = nullptr;
+        }
+        printer = std::move(it->second.printer);
+        job_open = it->second.job_open;
+        t.contexts.erase(it);
     }
-    if (const auto b = t.bitmaps.find(it->second.bitmap); b != t.bitmaps.end()) {
-        b->second.selected_into = nullptr;
+    // A job left open on a printer context goes unprinted (outside the lock: the target may
+    // run the window system).
+    if (printer && job_open) {
+        printer->abort_job();
     }
-    t.contexts.erase(it);
     return TRUE;
 }
 

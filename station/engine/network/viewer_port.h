@@ -30,4 +30,22 @@ public:
     void TakeArchiveAnswer(const ArchAnswerRecord&, const archive::Picture*, bool) override {}
 };
 
+// The viewer as the links see it before it exists (the links are made first): forwards to
+// `Target`, and is `NoViewer` while it is null.
+class ViewerForward : public ViewerPort {
+public:
+    ViewerPort* Target = nullptr;
+
+    int ViewStation() const override { return Target != nullptr ? Target->ViewStation() : 0; }
+    archive::ArchFilters RequestFilters() const override {
+        return Target != nullptr ? Target->RequestFilters() : archive::ArchFilters{};
+    }
+    void TakeArchiveAnswer(const ArchAnswerRecord& answer, const archive::Picture* picture,
+                           bool fromShownStation) override {
+        if (Target != nullptr) {
+            Target->TakeArchiveAnswer(answer, picture, fromShownStation);
+        }
+    }
+};
+
 } // namespace station

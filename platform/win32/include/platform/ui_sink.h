@@ -1,14 +1,36 @@
-// The one way operator-facing calls leave the platform: message boxes and beeps. The program
-// installs its window-system implementation; tests install UiRecorder (platform/ui_recorder.h).
-// Without one, the default sink writes each call to stderr and answers the default button.
+// The one way operator-facing calls leave the platform: message boxes, beeps, the save-file
+// dialog, the printer dialogs and print jobs. The program installs its window-system
+// implementation; tests install UiRecorder (platform/ui_recorder.h). Without one, the default
+// sink writes each call to stderr, answers the default button, cancels the file and printer
+// dialogs and knows no printer.
 #pragma once
 
+#include "platform/print_target.h"
 #include "win32/types.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace platform {
+
+// What GetSaveFileNameA asks of the operator. Texts are CP1251.
+struct SaveFileRequest {
+    HWND owner = nullptr;
+    std::string title; // empty: the window system's own
+    // Pairs of description and patterns ("*.bmp", several separated by ';').
+    std::vector<std::pair<std::string, std::string>> filters;
+    int filter_index = 0;    // 0-based
+    std::string default_ext; // without the dot; empty: none
+    std::string initial_dir; // empty: the window system's choice
+    std::string file_name;   // the initial name
+    bool overwrite_prompt = false;
+    bool hide_read_only = false;
+    bool resizable = false;
+};
 
 class UiSink {
 public:
@@ -20,6 +42,21 @@ public:
     virtual void message_beep(UINT type) = 0;
     // Beep: starts the tone; the caller waits out the duration.
     virtual void beep(DWORD frequency, DWORD duration_ms) = 0;
+
+    // The save-file dialog: the full name chosen (CP1251), or nothing when cancelled.
+    virtual std::optional<std::string> save_file_name(const SaveFileRequest&) {
+        return std::nullopt;
+    }
+    // The system's default printer; nothing when there is no printer.
+    virtual std::optional<PrinterSettings> default_printer() { return std::nullopt; }
+    // The printer set-up dialog opened on `current`: the printer chosen, or nothing when
+    // cancelled.
+    virtual std::optional<PrinterSettings> printer_setup(HWND /*owner*/,
+                                                         const PrinterSettings& /*current*/) {
+        return std::nullopt;
+    }
+    // A print target of the printer; null when the window system has no such printer.
+    virtual std::unique_ptr<PrintTarget> open_printer(const PrinterSettings&) { return nullptr; }
 };
 
 // Installs `sink` for the whole process (null restores the default) and returns the previous

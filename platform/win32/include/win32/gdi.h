@@ -29,8 +29,8 @@ typedef void* HGDIOBJ;
 extern "C" {
 // Null only when the platform's object table is exhausted.
 HBRUSH WINAPI CreateSolidBrush(COLORREF color);
-// FALSE with ERROR_INVALID_HANDLE for an unknown object; stock objects are not deleted, nor is a
-// bitmap selected into a context (FALSE).
+// Deletes a brush, bitmap or palette (win32/printing.h). FALSE with ERROR_INVALID_HANDLE for an
+// unknown object; stock objects are not deleted, nor is a bitmap selected into a context (FALSE).
 BOOL WINAPI DeleteObject(HGDIOBJ object);
 // Selects a brush, or a bitmap into a memory context, and answers the object of that kind
 // selected before (a context starts with the white stock brush, a memory context with a stock
@@ -40,7 +40,8 @@ HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object);
 // A memory device context (`dc` null or a known context); null with ERROR_INVALID_HANDLE
 // otherwise. Free it with DeleteDC.
 HDC WINAPI CreateCompatibleDC(HDC dc);
-// Frees a memory context (its bitmap is selected out); FALSE for an unknown one.
+// Frees a memory context (its bitmap is selected out) or a printer context (a job left open on
+// it is aborted); FALSE for an unknown one.
 BOOL WINAPI DeleteDC(HDC dc);
 // A device-independent bitmap of the header's size, its pixels zeroed, their address in `*bits`.
 // Only 32-bit BI_RGB bitmaps with DIB_RGB_COLORS and no section; null with

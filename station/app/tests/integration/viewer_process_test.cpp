@@ -1,0 +1,173 @@
+// Two real stations as processes on 127.0.0.1, each with its own system root and program
+// folder, link 1 of each to the other. B's archive holds eight frames written with the
+// station's own writer (alarm and manual recordings by turns). A's viewer browses it: the
+// first frame, the end, one back, the time search, the end with the request filter off; then
+// B is killed and a request leaves A's controls off until the 10 s time-out.
+#include "station_process.h"
+
+#include "archive/archive_context.h"
+#include "archive/archive_writer.h"
+#include "base/program_dir.h"
+#include "settings/settings_files.h"
+
+#include "file_text.h"
+#include "free_port.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace station {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using tolm_test::ReadText;
+
+std::string quoted(const fs::path& p) {
+    std::string out = "'";
+    for (const char c : p.string()) {
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return out + "'";
+}
+
+struct Station {
+    fs::path root;
+    fs::path program;
+};
+
+// A station's folders: the driver stack installed, configuration 1 stored without windows,
+// "netini.pdt" with its listening port and link 1 to 127.0.0.1:`peer_port`.
+Station Prepare(const fs::path& dir, int port, int peer_port) {
+    const fs::path bin = TOLM_BIN_DIR;
+    Station s{dir / "sys", dir / "program"};
+    fs::create_directories(s.root);
+    test::LayOutProgramFolder(s.program, TOLM_PROGRAM, bin);
+    const std::string install = quoted(bin / "setup-install") + " --root " + quoted(s.root) +
+                                " --source " + quoted(bin) + " > " + quoted(dir / "install.log") +
+                                " 2>&1";
+    EXPECT_EQ(std::system(install.c_str()), 0) << ReadText(dir / "install.log");
+    const std::string store =
+        quoted(bin / "tolm-store-configuration") + " " + quoted(s.program) + " > /dev/null";
+    EXPECT_EQ(std::system(store.c_str()), 0);
+    BaseState base;
+    SetProgramDir(base, s.program.string());
+    SettingsState settings;
+    settings.ServerPort = port;
+    settings.RemPorts[0] = peer_port;
+    settings.RemAddresses[0] = "127.0.0.1";
+    EXPECT_TRUE(SaveNetIni(base, settings));
+    return s;
+}
+
+constexpr double kFirstTime = 46000.5;
+
+// Frames 0..7 in `program`'s archive: camera 1 + i, even ones alarm, odd ones manual, one
+// second apart, 64 x 48 grey pictures carrying i, and i in the zone's x.
+void WriteArchive(const fs::path& program) {
+    archive::ArchiveState state;
+    archive::ArchiveContext ctx{state};
+    ctx.program_dir = program.string();
+    ctx.settings.dirs[0] = program.string();
+    int next = 0;
+    ctx.local_time = [&next] { return kFirstTime + next / 86400.0; };
+    for (int i = 0; i < 8; ++i) {
+        next = i;
+        std::vector<std::uint8_t> pixels(64 * 48, static_cast<std::uint8_t>(20 + i * 25));
+        archive::ArchFrame f;
+        f.pixels = pixels;
+        f.width = 64;
+        f.height = 48;
+        f.bits_per_pixel = 8;
+        f.jpeg = false;
+        f.camera = 1 + i;
+        f.alarm = i % 2 == 0;
+        f.manual = i % 2 == 1;
+        f.zone_x = i;
+        f.zone_y = 500;
+        f.zone_size = 200;
+        ASSERT_EQ(archive::ArchWriteFrame(ctx, f), archive::kWritten);
+    }
+}
+
+// "<tag> <position> <playing> <picture> <zone x>" lines by tag.
+std::map<std::string, std::vector<long long>> ReadLog(const fs::path& file) {
+    std::map<std::string, std::vector<long long>> lines;
+    std::istringstream in(ReadText(file));
+    std::string tag;
+    long long position = 0, playing = 0, picture = 0, id = 0;
+    while (in >> tag >> position >> playing >> picture >> id) {
+        lines[tag] = {position, playing, picture, id};
+    }
+    return lines;
+}
+
+TEST(ViewerProcess, AsViewerBrowsesBsArchiveAndComesBackWhenBDies) {
+    const tolm_test::TempDir temp("tolm-viewrun");
+    const int port_a = tolm_test::FreeTcpPort();
+    int port_b = tolm_test::FreeTcpPort();
+    while (port_b == port_a) {
+        port_b = tolm_test::FreeTcpPort();
+    }
+    ASSERT_GT(port_a, 0);
+    ASSERT_GT(port_b, 0);
+    const Station a = Prepare(temp / "a", port_a, port_b);
+    const Station b = Prepare(temp / "b", port_b, port_a);
+    WriteArchive(b.program);
+    ASSERT_FALSE(HasFailure());
+
+    // Each step has seconds to be answered: under the sanitizers a start takes several. B dies
+    // at about 30 s; the request at 33 s is never answered and times out at 43 s.
+    const double frame3 = kFirstTime + 3 / 86400.0;
+    std::ostringstream steps;
+    steps.precision(17);
+    steps << "7000:show,9000:station=1,12000:log=first,12500:end,15000:log=end,15500:back,"
+          << "18000:log=back,18500:search=" << frame3 << ",22000:log=search,"
+          << "22100:shot=" << (temp / "viewer.png").string() << ",22500:requestoff,23000:end,"
+          << "27000:log=filtered,33000:end,36000:log=waiting,45000:log=timeout";
+    const fs::path log = temp / "viewer.txt";
+    const fs::path err_a = temp / "a-err.txt";
+    const fs::path err_b = temp / "b-err.txt";
+    {
+        auto station_b = std::make_unique<test::StationProcess>(b.program, b.root, err_b, 0);
+        ASSERT_TRUE(station_b->started());
+        test::StationProcess station_a(
+            a.program, a.root, err_a, 46000,
+            {"TOLM_VIEWER=" + steps.str(), "TOLM_VIEWER_LOG=" + log.string()});
+        ASSERT_TRUE(station_a.started());
+        std::this_thread::sleep_for(30s);
+        ASSERT_TRUE(station_b->running()) << ReadText(err_b);
+        station_b->kill();
+        ASSERT_EQ(station_a.wait(60s), 0) << ReadText(err_a);
+    }
+    fs::create_directories(TOLM_SCREENSHOT_DIR);
+    if (fs::exists(temp / "viewer.png")) {
+        fs::copy_file(temp / "viewer.png", fs::path(TOLM_SCREENSHOT_DIR) / "viewer_process.png",
+                      fs::copy_options::overwrite_existing);
+    }
+    const auto lines = ReadLog(log);
+    const std::string all = ReadText(log) + ReadText(err_a);
+    using V = std::vector<long long>;
+    // position, playing, picture shown, frame number.
+    EXPECT_EQ(lines.count("first") ? lines.at("first") : V{}, (V{0, 0, 1, 0})) << all;
+    EXPECT_EQ(lines.count("end") ? lines.at("end") : V{}, (V{7, 0, 1, 7})) << all;
+    EXPECT_EQ(lines.count("back") ? lines.at("back") : V{}, (V{6, 0, 1, 6})) << all;
+    EXPECT_EQ(lines.count("search") ? lines.at("search") : V{}, (V{3, 0, 1, 3})) << all;
+    // Only alarm recordings: the end (7, manual) steps back to 6.
+    EXPECT_EQ(lines.count("filtered") ? lines.at("filtered") : V{}, (V{6, 0, 1, 6})) << all;
+    ASSERT_TRUE(lines.count("waiting")) << all;
+    EXPECT_EQ(lines.at("waiting")[1], 1) << all;
+    ASSERT_TRUE(lines.count("timeout")) << all;
+    EXPECT_EQ(lines.at("timeout")[1], 0) << all;
+}
+
+} // namespace
+} // namespace station

@@ -1,0 +1,814 @@
+#include "view_model.h"
+
+#include "view_time.h"
+
+#include "archive/archive_search.h"
+#include "archive/archive_writer.h"
+#include "network/rem_station.h"
+
+#include <cmath>
+
+namespace station {
+
+namespace {
+
+constexpr int kLineInput = 118;
+constexpr int kLineStation = 170;
+constexpr int kLineThisStation = 171;
+constexpr int kLineRemoteArchive = 180;
+constexpr int kLineRemoteNotCleared = 181;
+constexpr int kLineClearQuestion = 182;
+constexpr int kLineAttention = 156;
+constexpr int kLineWait = 165;
+constexpr int kLineClearing = 166;
+
+// A percent as the progress bar takes it: NaN gives 0, the rest is held in 0..100.
+double HeldPercent(double percent) {
+    if (std::isnan(percent)) {
+        return 0;
+    }
+    return std::clamp(percent, 0.0, 100.0);
+}
+
+} // namespace
+
+ViewModel::ViewModel(ViewHost host) : host_(std::move(host)) {
+    FormCreate();
+}
+
+void ViewModel::set_timer(ViewTimer t, bool on) {
+    timers_[index(t)].On = on;
+}
+
+void ViewModel::set_interval(ViewTimer t, int ms) {
+    timers_[index(t)].Interval = ms;
+}
+
+void ViewModel::changed() {
+    if (Changed) {
+        Changed();
+    }
+}
+
+archive::ArchFilters ViewModel::filters() const {
+    archive::ArchFilters f;
+    f.request = host_.RequestFiltr;
+    f.alarm = host_.AlarmFiltr;
+    f.system = host_.SystemFiltr;
+    return f;
+}
+
+std::string ViewModel::Label5Text() const {
+    return ViewStation == 0 ? host_.Lang[kLineThisStation] : std::to_string(ViewStation);
+}
+
+std::vector<std::string> ViewModel::FilterItems(FilterList list) const {
+    std::vector<std::string> items;
+    if (list == FilterList::System) {
+        items.push_back(host_.Lang[kLineThisStation]);
+        for (int n = 1; n <= kRemoteStationCount; ++n) {
+            items.push_back(host_.Lang[kLineStation] + " " + std::to_string(n));
+        }
+        return items;
+    }
+    for (int c = 1; c <= kCameraCount; ++c) {
+        items.push_back(host_.Lang[kLineInput] + " " + std::to_string(c));
+    }
+    return items;
+}
+
+std::vector<bool> ViewModel::FilterChecks(FilterList list) const {
+    switch (list) {
+    case FilterList::Alarm:
+        return std::vector<bool>(host_.AlarmFiltr.begin(), host_.AlarmFiltr.end());
+    case FilterList::Request:
+        return std::vector<bool>(host_.RequestFiltr.begin(), host_.RequestFiltr.end());
+    case FilterList::System:
+        break;
+    }
+    return std::vector<bool>(host_.SystemFiltr.begin(), host_.SystemFiltr.end());
+}
+
+// ---- Life cycle ----
+
+void ViewModel::FormCreate() {
+    ViewStation = 0;
+    JumpPercent = 0;
+    EndRequest = StartRequest = JumpRequest = ReloadRequest = SearchRequest = 0;
+    set_interval(ViewTimer::ReqTimer, kReqTimeoutMs);
+    Controls.CLRButEnabled = host_.QuerryStatus && host_.QuerryStatus(3);
+    set_interval(ViewTimer::ZoomPlus, kZoomTickMs);
+    set_interval(ViewTimer::ZoomMinus, kZoomTickMs);
+}
+
+void ViewModel::FormShow() {
+    Positions.visible = true;
+    JumpPercent = 0;
+    EndRequest = StartRequest = JumpRequest = ReloadRequest = SearchRequest = 0;
+    ZoomFactor = kZoomMin;
+    PanX = PanY = 0;
+    LastPicWidth = LastPicHeight = 1;
+    Controls.Label1Red = false;
+    set_interval(ViewTimer::PlayTimer, 1);
+    set_interval(ViewTimer::PlayRewTimer, 1);
+    CurPosition = 0;
+    if (remote()) {
+        EndRequest = 1;
+        GetRemCurrentImage(2);
+    } else {
+        GetLastPosition();
+        GetCurrentImage();
+        not_shown_then(ViewTimer::PlayRew1Timer);
+    }
+    ImageReShow();
+}
+
+void ViewModel::FormHide() {
+    set_timer(ViewTimer::ZoomPlus, false);
+    set_timer(ViewTimer::ZoomMinus, false);
+    StopAllPlay();
+    if (host_.FreeAdjPlay) {
+        host_.FreeAdjPlay();
+    }
+    Positions.visible = false;
+}
+
+// ---- Reading ----
+
+void ViewModel::set_time(double time) {
+    // A time the pickers cannot show (a remote station's, or a broken record) leaves the time
+    // and the pickers as they are.
+    if (!PickerTime(time)) {
+        return;
+    }
+    CurTime = time;
+    Controls.DTP2Date = std::floor(time);
+    Controls.DTP1Time = time - std::floor(time);
+}
+
+std::string ViewModel::caption(const archive::FrameRecord& record, bool remoteCaption) const {
+    const std::string time = DateTimeText(record.time);
+    const std::string camera = std::to_string(record.camera);
+    if (record.station > 0) {
+        return time + " " + std::to_string(record.station) + " : " + host_.Lang[kLineInput] + " " +
+               camera;
+    }
+    if (remoteCaption) {
+        return time + " " + host_.Lang[kLineInput] + " " + camera;
+    }
+    // A camera outside 1..16 has no name: its number stands.
+    if (record.camera < 1 || record.camera > kCameraCount) {
+        return time + " " + camera;
+    }
+    return time + " " + host_.CamNames[static_cast<std::size_t>(record.camera)];
+}
+
+void ViewModel::show_record(std::int32_t code, const archive::FrameRecord& record, double percent,
+                            archive::Picture* picture, bool remoteCaption) {
+    Record = record;
+    Controls.PB1Visible = true;
+    Controls.PB1Position = static_cast<int>(kPB1Max * HeldPercent(percent) / 100);
+    Controls.Label1Red = record.alarm != 0;
+    set_time(record.time);
+    Controls.SearchBoxVisible = true;
+    if (code == archive::kFilteredOut) {
+        Controls.SearchLabelVisible = true;
+        return;
+    }
+    Controls.Label1Visible = true;
+    Controls.SearchLabelVisible = false;
+    if (picture != nullptr) {
+        Image = std::move(*picture);
+        if (record.alarm != 0) {
+            DrawZoneFrame(Image, record);
+        }
+        ++ImageRevision;
+    }
+    Controls.Label1Text = caption(record, remoteCaption);
+    Controls.Image1Visible = true;
+    const int w = Image.width;
+    const int h = Image.height;
+    if (w > 0 && h > 0) {
+        if (w != LastPicWidth || h != LastPicHeight) {
+            PanX = w * PanX / LastPicWidth;
+            PanY = h * PanY / LastPicHeight;
+        }
+        LastPicWidth = w;
+        LastPicHeight = h;
+    }
+    ImageReShow();
+}
+
+void ViewModel::show_nothing() {
+    Controls.Image1Visible = false;
+    Controls.Label1Visible = false;
+    Controls.PB1Visible = false;
+    Controls.SearchBoxVisible = false;
+    Controls.SearchLabelVisible = true;
+}
+
+std::int32_t ViewModel::GetCurrentImage() {
+    archive::Picture picture;
+    archive::FrameRecord record;
+    double percent = 0;
+    std::int32_t r = archive::kNothingRead;
+    try {
+        const archive::ArchiveContext ctx = host_.Archive();
+        r = ctx.settings.cyclic
+                ? archive::ArchReadCyclic(ctx, CurPosition, filters(), &picture, &record, &percent)
+                : archive::ArchReadLinear(ctx, CurPosition, filters(), &picture, &record, &percent);
+    } catch (const archive::ArchiveError&) {
+        r = archive::kNothingRead;
+    }
+    last_read_ = r;
+    switch (r) {
+    case archive::kFilteredOut:
+    case archive::kFound:
+        show_record(r, record, percent, &picture, false);
+        return r;
+    case archive::kNothingRead:
+        show_nothing();
+        return r;
+    default:
+        return archive::kNothingRead;
+    }
+}
+
+void ViewModel::GetRemCurrentImage(std::int16_t mode) {
+    ReqPosition = CurPosition;
+    if (RemStation* link = host_.Link ? host_.Link(ViewStation) : nullptr) {
+        link->ArchRequestPercent = JumpPercent;
+        link->ArchRequestPos = CurPosition;
+        link->ArchRequestMode = mode;
+        link->ArchRequestPending = 1;
+    }
+    StartAnyPlay();
+    Controls.SearchLabelVisible = true;
+    set_timer(ViewTimer::ReqTimer, true);
+}
+
+namespace {
+template <typename Step> void Move(const ViewHost& host, std::int64_t& position, Step step) {
+    try {
+        position = step(host.Archive(), position);
+    } catch (const archive::ArchiveError&) {
+        // The program folder cannot be entered: the position stays.
+    }
+}
+} // namespace
+
+void ViewModel::GetPositionPlus1() {
+    Move(host_, CurPosition, archive::ArchNextPos);
+}
+
+void ViewModel::GetPositionMinus1() {
+    Move(host_, CurPosition, archive::ArchPrevPos);
+}
+
+void ViewModel::GetLastPosition() {
+    Move(host_, CurPosition, archive::ArchLastPos);
+}
+
+void ViewModel::StartAnyPlay() {
+    Controls.Playing = true;
+    Controls.CLRButEnabled = false;
+}
+
+void ViewModel::StopAllPlay() {
+    for (ViewTimer t : {ViewTimer::SearchTimer, ViewTimer::PlayTimer, ViewTimer::Play1Timer,
+                        ViewTimer::PlayRewTimer, ViewTimer::PlayRew1Timer, ViewTimer::ReqTimer}) {
+        set_timer(t, false);
+    }
+    search_ = SearchStage::None;
+    EndRequest = StartRequest = JumpRequest = ReloadRequest = SearchRequest = 0;
+    Controls.Playing = false;
+    Controls.CLRButEnabled = host_.QuerryStatus && host_.QuerryStatus(3);
+    Controls.Image1Visible = !Controls.SearchLabelVisible;
+    Controls.Label1Visible = !Controls.SearchLabelVisible;
+}
+
+void ViewModel::ImageReShow() {
+    LayOutImage(Image.width, Image.height, PanelWidth, PanelHeight, ZoomFactor, PanX, PanY,
+                Controls.Image1);
+}
+
+// ---- Buttons ----
+
+void ViewModel::not_shown_then(ViewTimer t) {
+    if (!shown()) {
+        StartAnyPlay();
+        set_timer(t, true);
+    }
+}
+
+void ViewModel::LRewButClick() {
+    CurPosition = 0;
+    if (remote()) {
+        StartRequest = 1;
+        GetRemCurrentImage(0);
+        return;
+    }
+    GetCurrentImage();
+    not_shown_then(ViewTimer::Play1Timer);
+}
+
+void ViewModel::RRewButClick() {
+    if (remote()) {
+        EndRequest = 1;
+        GetRemCurrentImage(2);
+        return;
+    }
+    GetLastPosition();
+    GetCurrentImage();
+    not_shown_then(ViewTimer::PlayRew1Timer);
+}
+
+void ViewModel::R1ButClick() {
+    StartAnyPlay();
+    set_timer(ViewTimer::Play1Timer, true);
+}
+
+void ViewModel::L1ButClick() {
+    StartAnyPlay();
+    set_timer(ViewTimer::PlayRew1Timer, true);
+}
+
+void ViewModel::RRevButClick() {
+    StartAnyPlay();
+    set_interval(ViewTimer::PlayTimer, host_.PlayInterval);
+    set_timer(ViewTimer::PlayTimer, true);
+}
+
+void ViewModel::LRevButClick() {
+    StartAnyPlay();
+    set_interval(ViewTimer::PlayRewTimer, host_.PlayInterval);
+    set_timer(ViewTimer::PlayRewTimer, true);
+}
+
+void ViewModel::StopButClick() {
+    StopAllPlay();
+}
+
+void ViewModel::FiltrBoxClickCheck(FilterList list, const std::vector<bool>& checks) {
+    auto copy = [&checks](auto& table) {
+        for (std::size_t i = 0; i < table.size() && i < checks.size(); ++i) {
+            table[i] = checks[i];
+        }
+    };
+    switch (list) {
+    case FilterList::Alarm:
+        copy(host_.AlarmFiltr);
+        break;
+    case FilterList::Request:
+        copy(host_.RequestFiltr);
+        break;
+    case FilterList::System:
+        copy(host_.SystemFiltr);
+        break;
+    }
+    if (remote()) {
+        ReloadRequest = 1;
+        GetRemCurrentImage(0);
+        return;
+    }
+    GetCurrentImage();
+    not_shown_then(ViewTimer::Play1Timer);
+}
+
+void ViewModel::RemBtnMouseDown(RemButton button) {
+    Controls.Label1Text.clear();
+    Controls.Image1Visible = false;
+    if (button == RemButton::Left) {
+        ViewStation = ViewStation >= kRemoteStationCount ? 0 : ViewStation + 1;
+    } else if (button == RemButton::Right) {
+        ViewStation = ViewStation <= 0 ? kRemoteStationCount : ViewStation - 1;
+    }
+    CurPosition = 0;
+    if (remote()) {
+        ReloadRequest = 1;
+        GetRemCurrentImage(0);
+        return;
+    }
+    GetCurrentImage();
+}
+
+void ViewModel::PB1MouseDown(int x, int width) {
+    if (width <= 0) {
+        return;
+    }
+    JumpPercent = static_cast<double>(x) * 100 / width;
+    if (remote()) {
+        JumpRequest = 1;
+        GetRemCurrentImage(3);
+        return;
+    }
+    try {
+        CurPosition = archive::ArchPercentPos(host_.Archive(), CurPosition, JumpPercent);
+    } catch (const archive::ArchiveError&) {
+    }
+    GetCurrentImage();
+    not_shown_then(ViewTimer::Play1Timer);
+}
+
+void ViewModel::Image1Click(int x, int y) {
+    PanAtClick(x, y, Image.width, Image.height, Controls.Image1, PanX, PanY);
+    ImageReShow();
+}
+
+void ViewModel::Panel2Resize(int width, int height) {
+    PanelWidth = width;
+    PanelHeight = height;
+    ImageReShow();
+}
+
+void ViewModel::ZoomInBtnDown() {
+    ZoomFactor = std::min(ZoomFactor + kZoomStep, kZoomMax);
+    ImageReShow();
+    set_timer(ViewTimer::ZoomPlus, true);
+}
+
+void ViewModel::ZoomInBtnUp() {
+    set_timer(ViewTimer::ZoomPlus, false);
+}
+
+void ViewModel::ZoomOutBtnDown() {
+    ZoomFactor = std::max(ZoomFactor - kZoomStep, kZoomMin);
+    ImageReShow();
+    set_timer(ViewTimer::ZoomMinus, true);
+}
+
+void ViewModel::ZoomOutBtnUp() {
+    set_timer(ViewTimer::ZoomMinus, false);
+}
+
+void ViewModel::ZoomPlusTimer() {
+    ZoomFactor += kZoomStep;
+    if (ZoomFactor >= kZoomMax) {
+        ZoomFactor = kZoomMax;
+        set_timer(ViewTimer::ZoomPlus, false);
+    }
+    ImageReShow();
+}
+
+void ViewModel::ZoomMinusTimer() {
+    ZoomFactor -= kZoomStep;
+    if (ZoomFactor <= kZoomMin) {
+        ZoomFactor = kZoomMin;
+        set_timer(ViewTimer::ZoomMinus, false);
+    }
+    ImageReShow();
+}
+
+bool ViewModel::CLRButClick() {
+    if (!remote()) {
+        return false;
+    }
+    if (host_.ShowNotice) {
+        host_.ShowNotice(host_.Lang[kLineRemoteArchive], host_.Lang[kLineRemoteNotCleared]);
+    }
+    return true;
+}
+
+std::string ViewModel::ClearQuestion() const {
+    return host_.Lang[kLineClearQuestion];
+}
+
+std::string ViewModel::ClearCaption() const {
+    return host_.Lang[kLineAttention];
+}
+
+void ViewModel::ClearArchive() {
+    if (host_.ShowNotice) {
+        host_.ShowNotice(host_.Lang[kLineWait], host_.Lang[kLineClearing]);
+    }
+    try {
+        archive::ArchiveContext ctx = host_.Archive();
+        archive::ArchClear(ctx, host_.AfterClear);
+    } catch (const archive::ArchiveError&) {
+        // The program folder cannot be entered: nothing was cleared.
+    }
+    CurPosition = 0;
+    GetCurrentImage();
+    if (host_.FreeNotice) {
+        host_.FreeNotice();
+    }
+}
+
+void ViewModel::SetDTP2Date(double days) {
+    if (PickerTime(days)) {
+        Controls.DTP2Date = std::floor(days);
+    }
+}
+
+void ViewModel::SetDTP1Time(double dayFraction) {
+    if (std::isfinite(dayFraction) && dayFraction >= 0 && dayFraction < 1) {
+        Controls.DTP1Time = dayFraction;
+    }
+}
+
+void ViewModel::SetPlayTimersInterval(std::int32_t ms) {
+    set_interval(ViewTimer::PlayTimer, ms);
+    set_interval(ViewTimer::PlayRewTimer, ms);
+}
+
+// ---- Play timers ----
+
+void ViewModel::Tick(ViewTimer t) {
+    switch (t) {
+    case ViewTimer::PlayTimer:
+        return PlayTimerTimer();
+    case ViewTimer::PlayRewTimer:
+        return PlayRewTimerTimer();
+    case ViewTimer::Play1Timer:
+        return Play1TimerTimer();
+    case ViewTimer::PlayRew1Timer:
+        return PlayRew1TimerTimer();
+    case ViewTimer::ReqTimer:
+        return ReqTimerTimer();
+    case ViewTimer::SearchTimer:
+        return SearchTimerTimer();
+    case ViewTimer::ZoomPlus:
+        return ZoomPlusTimer();
+    case ViewTimer::ZoomMinus:
+        return ZoomMinusTimer();
+    }
+}
+
+bool ViewModel::step_moved(std::int64_t before, ViewTimer turn) {
+    if (CurPosition != before) {
+        return true;
+    }
+    StopAllPlay();
+    // An archive with nothing readable (empty, no index) has no frame to turn round to: the
+    // run ends instead of running between its ends for ever.
+    if (last_read_ != archive::kNothingRead) {
+        not_shown_then(turn);
+    }
+    return false;
+}
+
+void ViewModel::PlayTimerTimer() {
+    if (remote()) {
+        if (!TimerOn(ViewTimer::ReqTimer)) {
+            GetRemCurrentImage(1);
+        }
+        return;
+    }
+    const std::int64_t before = CurPosition;
+    GetPositionPlus1();
+    if (step_moved(before, ViewTimer::PlayRew1Timer)) {
+        const std::int32_t r = GetCurrentImage();
+        set_interval(ViewTimer::PlayTimer, r == archive::kFound ? host_.PlayInterval : 1);
+    }
+}
+
+void ViewModel::PlayRewTimerTimer() {
+    if (remote()) {
+        if (!TimerOn(ViewTimer::ReqTimer)) {
+            GetRemCurrentImage(-1);
+        }
+        return;
+    }
+    const std::int64_t before = CurPosition;
+    GetPositionMinus1();
+    if (step_moved(before, ViewTimer::Play1Timer)) {
+        const std::int32_t r = GetCurrentImage();
+        set_interval(ViewTimer::PlayRewTimer, r == archive::kFound ? host_.PlayInterval : 1);
+    }
+}
+
+void ViewModel::Play1TimerTimer() {
+    if (remote()) {
+        if (!TimerOn(ViewTimer::ReqTimer)) {
+            GetRemCurrentImage(1);
+        }
+        return;
+    }
+    const std::int64_t before = CurPosition;
+    GetPositionPlus1();
+    if (step_moved(before, ViewTimer::PlayRew1Timer) && GetCurrentImage() == archive::kFound) {
+        StopAllPlay();
+    }
+}
+
+void ViewModel::PlayRew1TimerTimer() {
+    if (remote()) {
+        if (!TimerOn(ViewTimer::ReqTimer)) {
+            GetRemCurrentImage(-1);
+        }
+        return;
+    }
+    const std::int64_t before = CurPosition;
+    GetPositionMinus1();
+    if (step_moved(before, ViewTimer::Play1Timer) && GetCurrentImage() == archive::kFound) {
+        StopAllPlay();
+    }
+}
+
+void ViewModel::ReqTimerTimer() {
+    set_timer(ViewTimer::ReqTimer, false);
+    if (host_.Link) {
+        for (int n = 1; n <= kRemoteStationCount; ++n) {
+            if (RemStation* link = host_.Link(n)) {
+                link->ArchRequestPos = CurPosition;
+                link->ArchRequestPending = 0;
+            }
+        }
+    }
+    // A search waiting for its answer goes on with the position and time it has.
+    switch (search_) {
+    case SearchStage::WaitFirst:
+        return search_after_first();
+    case SearchStage::WaitLast:
+        return search_after_last();
+    case SearchStage::WaitMid:
+        return search_after_mid();
+    case SearchStage::None:
+    case SearchStage::Bisect:
+        break;
+    }
+    StopAllPlay();
+}
+
+// ---- Answers ----
+
+void ViewModel::TakeArchiveAnswer(const ArchAnswerRecord& answer, const archive::Picture* picture,
+                                  bool fromShownStation) {
+    if (answer.Code == archive::kNothingRead) {
+        show_nothing();
+    } else if ((answer.Code == archive::kFound || answer.Code == archive::kFilteredOut) &&
+               fromShownStation && ValidRemote(ViewStation)) {
+        CurPosition = answer.Position;
+        archive::Picture copy;
+        if (answer.Code == archive::kFound && picture != nullptr) {
+            copy = *picture;
+        }
+        show_record(answer.Code, answer.Record, answer.Percent,
+                    answer.Code == archive::kFound && picture != nullptr ? &copy : nullptr, true);
+    }
+    set_timer(ViewTimer::ReqTimer, false);
+    continue_run(answer.Code, answer.Position);
+    changed();
+}
+
+void ViewModel::continue_run(std::int16_t code, std::int64_t position) {
+    // The search's own answers carry it on; nothing else ends it but Stop, hiding or the end.
+    switch (search_) {
+    case SearchStage::WaitFirst:
+        EndRequest = StartRequest = JumpRequest = ReloadRequest = SearchRequest = 0;
+        return search_after_first();
+    case SearchStage::WaitLast:
+        EndRequest = StartRequest = JumpRequest = ReloadRequest = SearchRequest = 0;
+        return search_after_last();
+    case SearchStage::WaitMid:
+        EndRequest = StartRequest = JumpRequest = ReloadRequest = SearchRequest = 0;
+        return search_after_mid();
+    case SearchStage::None:
+    case SearchStage::Bisect:
+        break;
+    }
+    const bool found = code == archive::kFound;
+    const bool same = ReqPosition == position;
+    if (EndRequest != 0) {
+        found ? StopAllPlay() : set_timer(ViewTimer::PlayRew1Timer, true);
+    } else if (StartRequest != 0) {
+        found ? StopAllPlay() : set_timer(ViewTimer::Play1Timer, true);
+    } else if (TimerOn(ViewTimer::Play1Timer)) {
+        if (found) {
+            StopAllPlay();
+        } else if (same) {
+            StopAllPlay();
+            StartAnyPlay();
+            set_timer(ViewTimer::PlayRew1Timer, true);
+        }
+    } else if (TimerOn(ViewTimer::PlayRew1Timer)) {
+        if (found) {
+            StopAllPlay();
+        } else if (same) {
+            StopAllPlay();
+            StartAnyPlay();
+            set_timer(ViewTimer::Play1Timer, true);
+        }
+    } else if (TimerOn(ViewTimer::PlayTimer) || TimerOn(ViewTimer::PlayRewTimer)) {
+        const ViewTimer play =
+            TimerOn(ViewTimer::PlayTimer) ? ViewTimer::PlayTimer : ViewTimer::PlayRewTimer;
+        const ViewTimer turn =
+            play == ViewTimer::PlayTimer ? ViewTimer::PlayRew1Timer : ViewTimer::Play1Timer;
+        if (same) {
+            StopAllPlay();
+            if (!found) {
+                StartAnyPlay();
+                set_timer(turn, true);
+            }
+        }
+        set_interval(play, found ? host_.PlayInterval : 1);
+    } else if (JumpRequest != 0 || ReloadRequest != 0) {
+        found ? StopAllPlay() : set_timer(ViewTimer::Play1Timer, true);
+    } else if (SearchRequest != 0) {
+        StopAllPlay();
+    }
+}
+
+// ---- Time search ----
+
+void ViewModel::SearchBtnClick() {
+    StartAnyPlay();
+    SearchTarget = Controls.DTP2Date + Controls.DTP1Time;
+    CurPosition = 0;
+    if (remote()) {
+        search_ = SearchStage::WaitFirst;
+        SearchRequest = 1;
+        GetRemCurrentImage(0);
+        return;
+    }
+    search_ = SearchStage::WaitFirst;
+    GetCurrentImage();
+    search_after_first();
+}
+
+void ViewModel::search_after_first() {
+    SearchLowPos = CurPosition;
+    SearchLowTime = CurTime;
+    if (SearchTarget < SearchLowTime) {
+        return search_not_found();
+    }
+    search_ = SearchStage::WaitLast;
+    if (remote()) {
+        SearchRequest = 1;
+        GetRemCurrentImage(2);
+        return;
+    }
+    GetLastPosition();
+    GetCurrentImage();
+    search_after_last();
+}
+
+void ViewModel::search_after_last() {
+    SearchHighPos = CurPosition;
+    SearchHighTime = CurTime;
+    if (SearchTarget > SearchHighTime) {
+        return search_not_found();
+    }
+    SearchPrevPos = SearchLowPos;
+    search_ = SearchStage::Bisect;
+    set_timer(ViewTimer::SearchTimer, true);
+}
+
+void ViewModel::SearchTimerTimer() {
+    set_timer(ViewTimer::SearchTimer, false);
+    if (search_ != SearchStage::Bisect) {
+        return;
+    }
+    if (remote() && TimerOn(ViewTimer::ReqTimer)) {
+        set_timer(ViewTimer::SearchTimer, true);
+        return;
+    }
+    CurPosition = Midpoint(SearchLowPos, SearchHighPos);
+    if (remote()) {
+        search_ = SearchStage::WaitMid;
+        SearchRequest = 1;
+        GetRemCurrentImage(0);
+        return;
+    }
+    GetCurrentImage();
+    search_after_mid();
+}
+
+void ViewModel::search_after_mid() {
+    if (CurPosition == SearchPrevPos) {
+        return search_found();
+    }
+    SearchPrevPos = CurPosition;
+    if (CurTime < SearchTarget) {
+        SearchLowPos = CurPosition;
+        SearchLowTime = CurTime;
+    } else if (CurTime > SearchTarget) {
+        SearchHighPos = CurPosition;
+        SearchHighTime = CurTime;
+    }
+    search_ = SearchStage::Bisect;
+    set_timer(ViewTimer::SearchTimer, true);
+}
+
+void ViewModel::search_not_found() {
+    StopAllPlay();
+    if (host_.Tone) {
+        host_.Tone(300, 200);
+        host_.Tone(250, 200);
+    }
+}
+
+void ViewModel::search_found() {
+    StopAllPlay();
+    if (!remote()) {
+        not_shown_then(ViewTimer::Play1Timer);
+    }
+    if (host_.Tone) {
+        for (int i = 0; i < 4; ++i) {
+            host_.Tone(2000, 50);
+            host_.Tone(2500, 50);
+        }
+    }
+}
+
+} // namespace station
