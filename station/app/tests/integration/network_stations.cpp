@@ -22,18 +22,6 @@ namespace station::nettest {
 namespace fs = std::filesystem;
 using tolm_test::ReadText;
 
-namespace {
-
-std::string quoted(const fs::path& p) {
-    std::string out = "'";
-    for (const char c : p.string()) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
-
-} // namespace
-
 Station Prepare(const fs::path& dir, const std::string& store_args, int port,
                 const std::vector<int>& peer_ports, const std::string& machine_ini) {
     const fs::path bin = TOLM_BIN_DIR;
@@ -43,12 +31,12 @@ Station Prepare(const fs::path& dir, const std::string& store_args, int port,
         std::ofstream(s.root / "machine.ini") << machine_ini;
     }
     test::LayOutProgramFolder(s.program, TOLM_PROGRAM, bin);
-    const std::string install = quoted(bin / "setup-install") + " --root " + quoted(s.root) +
-                                " --source " + quoted(bin) + " > " + quoted(dir / "install.log") +
-                                " 2>&1";
+    const std::string install = rig::ShellQuoted(bin / "setup-install") + " --root " +
+                                rig::ShellQuoted(s.root) + " --source " + rig::ShellQuoted(bin) +
+                                " > " + rig::ShellQuoted(dir / "install.log") + " 2>&1";
     EXPECT_EQ(std::system(install.c_str()), 0) << ReadText(dir / "install.log");
-    const std::string store = quoted(bin / "tolm-store-configuration") + " " + quoted(s.program) +
-                              store_args + " > /dev/null";
+    const std::string store = rig::ShellQuoted(bin / "tolm-store-configuration") + " " +
+                              rig::ShellQuoted(s.program) + store_args + " > /dev/null";
     EXPECT_EQ(std::system(store.c_str()), 0);
     BaseState base;
     SetProgramDir(base, s.program.string());
