@@ -36,10 +36,11 @@ TEST(NetworkProcess, ThreeStationsEachWindowShowsItsStationAndSwitchesItsMonitor
         Prepare(temp / "c", "", ports[2], {ports[0]}, log_ini + "[camera1.7]\nconnected = 0\n");
     ASSERT_FALSE(HasFailure());
 
-    const std::vector<int> times{8000, 9000, 10000, 11000, 12000};
+    // Generous: under the sanitizers three starts on a loaded machine take several seconds.
+    const std::vector<int> times{10000, 12000, 14000, 16000, 18000};
     // Slot 1's menu switches B's monitor 2 to camera 3, slot 3's B's monitor 4 to camera 10,
     // slot 4's C's monitor 1 to camera 16.
-    const std::string clicks = "8000:1:2,8500:3:4,9000:4:1";
+    const std::string clicks = "14000:1:2,14500:3:4,15000:4:1";
     {
         test::StationProcess station_b(b.program, b.root, temp / "b-err.txt", 0);
         test::StationProcess station_c(c.program, c.root, temp / "c-err.txt", 0);
