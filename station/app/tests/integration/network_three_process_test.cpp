@@ -38,9 +38,10 @@ TEST(NetworkProcess, ThreeStationsEachWindowShowsItsStationAndSwitchesItsMonitor
 
     // Generous: under the sanitizers three starts on a loaded machine take several seconds.
     const std::vector<int> times{10000, 12000, 14000, 16000, 18000};
-    // Slot 1's menu switches B's monitor 2 to camera 3, slot 3's B's monitor 4 to camera 10,
-    // slot 4's C's monitor 1 to camera 16.
-    const std::string clicks = "14000:1:2,14500:3:4,15000:4:1";
+    // Slot 1's menu switches B's monitor 2 to camera 3, then slot 3's B's monitor 4 to camera
+    // 10 and slot 4's C's monitor 1 to camera 16. A link holds one switch to send at a time (a
+    // later one replaces it), so the two of B are seconds apart.
+    const std::string clicks = "12000:1:2,15000:3:4,15000:4:1";
     {
         test::StationProcess station_b(b.program, b.root, temp / "b-err.txt", 0);
         test::StationProcess station_c(c.program, c.root, temp / "c-err.txt", 0);
