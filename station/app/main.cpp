@@ -15,6 +15,8 @@
 //   TOLM_SCREENSHOT_WINDOWS=<file>  with the screenshot, its camera windows, one a line:
 //                          the video panel's place in the PNG (x y width height), a tab and
 //                          the window's caption in UTF-8;
+//   TOLM_MONITOR_CLICKS=<ms>:<slot>:<monitor>,...  at ms after start, item <monitor> of the
+//                          monitor menu of the camera window in <slot> chosen, as by a click;
 //   TOLM_RUN_MS=<n>        the main form closed normally n ms after start (0: not at all);
 //   TOLM_VIEWER, TOLM_VIEWER_LOG  steps of the recording viewer (viewer_run.h).
 #include "camera_windows_run.h"
@@ -31,6 +33,7 @@
 #include <win32/winmain.h>
 #include <win32_owners/unique_handle.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QMenu>
@@ -123,6 +126,27 @@ void schedule_unattended_steps(station::StationProgram& program) {
                         }
                     }
                 });
+        }
+    }
+    if (const char* clicks = env("TOLM_MONITOR_CLICKS")) {
+        for (const QString& click : QString(clicks).split(',')) {
+            const QStringList parts = click.split(':');
+            if (parts.size() != 3 || parts[0].toInt() <= 0) {
+                continue;
+            }
+            const int slot = parts[1].toInt();
+            const QString item = QString("Mon%1").arg(parts[2].toInt());
+            QTimer::singleShot(parts[0].toInt(), &form, [target, slot, item] {
+                if (!target) {
+                    return;
+                }
+                for (station::TFormChanel* w : station::CameraWindowsOf(*target)) {
+                    QAction* action = w->findChild<QAction*>(item);
+                    if (w->Window().ChanelNumber == slot && action != nullptr) {
+                        action->trigger();
+                    }
+                }
+            });
         }
     }
     const char* ms = env("TOLM_RUN_MS");

@@ -1,5 +1,6 @@
 #include "board.h"
 
+#include <fstream>
 #include <string>
 
 namespace machine {
@@ -11,7 +12,8 @@ constexpr std::uint8_t kDac = 0x48;
 } // namespace
 
 Board::Board(int index, BoardConfig config, const MachineConfig& machine, FaultLog& log)
-    : index_(index), config_(std::move(config)), log_(log), busy_ms_(machine.crosspoint_busy_ms) {}
+    : index_(index), config_(std::move(config)), log_(log), busy_ms_(machine.crosspoint_busy_ms),
+      monitor_log_(machine.monitor_log) {}
 
 int Board::camera_number(int input) const {
     if (input < 1 || input > kCrosspointInputs ||
@@ -40,6 +42,10 @@ void Board::crosspoint_byte(std::uint8_t b, int chip, std::uint64_t field) {
     const std::size_t output = (b >> 4) & 3;
     if (b & 0x40) {
         monitor_[output] = std::uint8_t(input);
+        if (!monitor_log_.empty()) {
+            std::ofstream(monitor_log_, std::ios::app) << "board " << index_ + 1 << " monitor "
+                                                       << output + 1 << " input " << input << "\n";
+        }
     } else {
         capture_[output] = std::uint8_t(input);
     }

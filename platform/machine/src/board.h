@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "fault_log.h"
 #include "machine/config.h"
@@ -47,6 +48,7 @@ private:
     BoardConfig config_;
     FaultLog& log_;
     std::uint32_t busy_ms_;
+    std::string monitor_log_;
     std::array<std::uint8_t, 4> capture_{};
     std::array<std::uint8_t, 4> monitor_{};
     std::array<std::uint8_t, 4> dac_{32, 32, 32, 32};

@@ -197,6 +197,8 @@ private:
             board_count_line_ = line_;
         } else if (key == "crosspoint_busy_ms") {
             cfg.crosspoint_busy_ms = std::uint32_t(number(value, 0, 10000));
+        } else if (key == "monitor_log") {
+            cfg.monitor_log = std::string(value);
         } else {
             fail("unknown key '" + key + "' in [machine]");
         }
@@ -350,7 +352,11 @@ MachineConfig load_config(const std::filesystem::path& file) {
     }
     std::ostringstream text;
     text << in.rdbuf();
-    return parse_config(text.str(), file.filename().string());
+    MachineConfig cfg = parse_config(text.str(), file.filename().string());
+    if (!cfg.monitor_log.empty() && std::filesystem::path(cfg.monitor_log).is_relative()) {
+        cfg.monitor_log = (file.parent_path() / cfg.monitor_log).string();
+    }
+    return cfg;
 }
 
 MachineConfig load_config() {

@@ -1,6 +1,10 @@
 // The board devices on the chips' I2C buses and the GPIO ready/reset lines.
 #include "machine/camera_code.h"
 #include "machine_fixture.h"
+#include "file_text.h"
+#include "temp_dir.h"
+
+#include <fstream>
 
 namespace machine::test {
 namespace {
@@ -220,6 +224,22 @@ TEST(CrosspointBusy, ReadyLineIsBusyAfterAWrite) {
     EXPECT_TRUE(m.read_register(1, GPIO_DATA) & 0x100);
     clock.advance(5);
     EXPECT_FALSE(m.read_register(1, GPIO_DATA) & 0x100);
+}
+
+// The monitor outputs as another process reads them: each monitor switch appended, capture
+// switches and ignored bytes not; a relative name lies beside machine.ini.
+TEST(MonitorLog, EveryMonitorSwitchIsAppendedBesideMachineIni) {
+    const tolm_test::TempDir dir("tolm-monlog");
+    std::ofstream(dir / "machine.ini") << "[machine]\nmonitor_log = monitors.txt\n";
+    const MachineConfig cfg = load_config(dir / "machine.ini");
+    EXPECT_EQ(cfg.monitor_log, (dir / "monitors.txt").string());
+    Machine m(cfg);
+    m.write_register(1, I2C, 0x4C000080 | (0x40u + 16 + 4) << 16);  // monitor 2 <- 5
+    m.write_register(1, I2C, 0x4C000080 | 0x03u << 16);             // chip 1 <- 4
+    m.write_register(1, I2C, 0x4C000080 | (0x80u | 0x40u) << 16);   // ignored
+    m.write_register(1, I2C, 0x4C000080 | (0x40u + 48 + 15) << 16); // monitor 4 <- 16
+    EXPECT_EQ(tolm_test::ReadText(dir / "monitors.txt"),
+              "board 1 monitor 2 input 5\nboard 1 monitor 4 input 16\n");
 }
 
 } // namespace

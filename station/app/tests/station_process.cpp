@@ -1,5 +1,7 @@
 #include "station_process.h"
 
+#include <algorithm>
+
 #include "base/program_dir.h"
 #include "settings/settings_files.h"
 
@@ -45,7 +47,10 @@ StationProcess::StationProcess(const fs::path& program_dir, const fs::path& root
     std::vector<std::string> env_strings;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string s = *e;
-        if (s.rfind("TOLM_", 0) != 0 && s.rfind("QT_QPA_PLATFORM=", 0) != 0) {
+        const std::string name = s.substr(0, s.find('=') + 1);
+        const bool replaced = std::any_of(
+            env.begin(), env.end(), [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+        if (s.rfind("TOLM_", 0) != 0 && s.rfind("QT_QPA_PLATFORM=", 0) != 0 && !replaced) {
             env_strings.push_back(s);
         }
     }

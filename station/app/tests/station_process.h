@@ -25,8 +25,9 @@ void WriteFreeNetIni(const std::filesystem::path& program_dir);
 class StationProcess {
 public:
     // Starts "tolm" of `program_dir` with TOLM_SYSROOT `root`, TOLM_MESSAGES=stderr, stderr into
-    // `err`, TOLM_RUN_MS `run_ms` and the further `env` entries ("NAME=value"); the caller's
-    // TOLM_ and QT_QPA_PLATFORM entries are dropped (the platform is offscreen).
+    // `err`, TOLM_RUN_MS `run_ms` and the further `env` entries ("NAME=value", each replacing
+    // the caller's entry of that name); the caller's TOLM_ and QT_QPA_PLATFORM entries are
+    // dropped (the platform is offscreen).
     StationProcess(const std::filesystem::path& program_dir, const std::filesystem::path& root,
                    const std::filesystem::path& err, int run_ms,
                    const std::vector<std::string>& env = {});
@@ -35,6 +36,7 @@ public:
     StationProcess& operator=(const StationProcess&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     bool running();
     // The exit status, or -1 when it did not end in time (it is killed then).
     int wait(std::chrono::milliseconds limit = std::chrono::seconds(30));

@@ -8,6 +8,8 @@
 //   bridge_dword50 = 0x00000000 ; its configuration dword 0x50 at power-up
 //   pll_lock_ms = 30            ; time the PLL stays out of lock after programming
 //   crosspoint_busy_ms = 0      ; ready line held busy after each crosspoint write
+//   monitor_log = monitors.txt  ; every monitor output switch appended to this file (beside
+//                               ; machine.ini unless absolute): "board b monitor m input i"
 //
 //   [board1]                    ; boards 1..8, in PCI slot order
 //   chips = 0x036E, 0x036E, 0x036E, 0x036E ; device id per chip (1 to 4 chips)
@@ -110,6 +112,9 @@ struct MachineConfig {
     std::uint32_t bridge_dword50 = 0;
     std::uint32_t pll_lock_ms = 30;
     std::uint32_t crosspoint_busy_ms = 0;
+    // The crosspoint's monitor outputs as others see them (a monitor wall, a test from another
+    // process): one line per switch, appended. Empty: not written.
+    std::string monitor_log;
     FaultConfig faults;
 };
 

@@ -1,23 +1,17 @@
-// Two real stations as processes on 127.0.0.1, each with its own system root (and so its own
-// virtual board) and program folder, each listening on its own port with link 1 to the other.
-// A's stored configuration has four windows showing B's cameras (two raw, two JPEG): A's
-// pictures show B's camera numbers and change while B runs; killing B stops them (the windows
-// of a broken link are cleared); a restarted B brings live pictures back.
+// Two real stations as processes on 127.0.0.1, each listening on its own port with link 1 to
+// the other. A's stored configuration has four windows showing B's cameras (two raw, two JPEG):
+// A's pictures show B's camera numbers and change while B runs; killing B stops them (the
+// windows of a broken link are cleared); a restarted B brings live pictures back.
+#include "network_stations.h"
 #include "station_process.h"
 #include "station_rig.h"
 
-#include "base/program_dir.h"
-#include "settings/settings_files.h"
-
 #include "file_text.h"
-#include "free_port.h"
 #include "temp_dir.h"
 
 #include <QImage>
-#include <QString>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -29,79 +23,17 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using namespace nettest;
 using tolm_test::ReadText;
-
-std::string quoted(const fs::path& p) {
-    std::string out = "'";
-    for (const char c : p.string()) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
-
-struct Station {
-    fs::path root;
-    fs::path program;
-};
-
-// A station's folders: the driver stack installed, configuration 1 stored (`store_args` after
-// the folder), "netini.pdt" with its listening port and link 1 to 127.0.0.1:`peer_port`.
-Station Prepare(const fs::path& dir, const std::string& store_args, int port, int peer_port) {
-    const fs::path bin = TOLM_BIN_DIR;
-    Station s{dir / "sys", dir / "program"};
-    fs::create_directories(s.root);
-    test::LayOutProgramFolder(s.program, TOLM_PROGRAM, bin);
-    const std::string install = quoted(bin / "setup-install") + " --root " + quoted(s.root) +
-                                " --source " + quoted(bin) + " > " + quoted(dir / "install.log") +
-                                " 2>&1";
-    EXPECT_EQ(std::system(install.c_str()), 0) << ReadText(dir / "install.log");
-    const std::string store = quoted(bin / "tolm-store-configuration") + " " + quoted(s.program) +
-                              store_args + " > /dev/null";
-    EXPECT_EQ(std::system(store.c_str()), 0);
-    BaseState base;
-    SetProgramDir(base, s.program.string());
-    SettingsState settings;
-    settings.ServerPort = port;
-    settings.RemPorts[0] = peer_port;
-    settings.RemAddresses[0] = "127.0.0.1";
-    EXPECT_TRUE(SaveNetIni(base, settings));
-    return s;
-}
-
-// The camera windows' panels of one screenshot of A: the camera read from each and the panel.
-struct Shot {
-    std::vector<int> cameras;
-    std::vector<QImage> panels;
-};
-
-Shot ReadShot(const fs::path& picture_file, const fs::path& list_file) {
-    Shot shot;
-    const QImage picture(QString::fromStdString(picture_file.string()));
-    std::istringstream lines(ReadText(list_file));
-    for (std::string line; std::getline(lines, line);) {
-        int x = 0;
-        int y = 0;
-        int w = 0;
-        int h = 0;
-        std::istringstream place(line.substr(0, line.find('\t')));
-        place >> x >> y >> w >> h;
-        shot.panels.push_back(picture.copy(x, y, w, h));
-        shot.cameras.push_back(rig::CameraInPicture(shot.panels.back()));
-    }
-    return shot;
-}
 
 TEST(NetworkProcess, RemoteWindowsShowThePeersCamerasUntilItDiesAndAgainOnceItIsBack) {
     const tolm_test::TempDir temp("tolm-netrun");
-    const int port_a = tolm_test::FreeTcpPort();
-    int port_b = tolm_test::FreeTcpPort();
-    while (port_b == port_a) {
-        port_b = tolm_test::FreeTcpPort();
-    }
-    ASSERT_GT(port_a, 0);
-    ASSERT_GT(port_b, 0);
-    const Station a = Prepare(temp / "a", " --remote 1", port_a, port_b);
-    const Station b = Prepare(temp / "b", "", port_b, port_a);
+    const std::vector<int> ports = FreePorts(2);
+    ASSERT_EQ(ports.size(), 2u);
+    const int port_a = ports[0];
+    const int port_b = ports[1];
+    const Station a = Prepare(temp / "a", " --remote 1", port_a, {port_b});
+    const Station b = Prepare(temp / "b", "", port_b, {port_a});
     ASSERT_FALSE(HasFailure());
 
     // A's pictures: five while B runs, two after B is killed, six after B is back. The times

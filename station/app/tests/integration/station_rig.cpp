@@ -64,17 +64,13 @@ int CameraInPicture(const QImage& panel) {
                                        static_cast<std::size_t>(picture.bytesPerLine()));
 }
 
-namespace {
-
-std::string quoted(const fs::path& p) {
+std::string ShellQuoted(const fs::path& p) {
     std::string out = "'";
     for (const char c : p.string()) {
         out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     }
     return out + "'";
 }
-
-} // namespace
 
 StationRig::StationRig(fs::path bin_dir) : bin_dir_(std::move(bin_dir)), root_(temp_.path()) {
     fs::create_directories(root_ / "sys");
@@ -95,9 +91,9 @@ StationRig::~StationRig() {
 }
 
 std::string StationRig::InstallDrivers() {
-    const std::string command = quoted(bin_dir_ / "setup-install") + " --root " +
-                                quoted(root_ / "sys") + " --source " + quoted(bin_dir_) +
-                                " --manual-clock > " + quoted(root_ / "install.log") + " 2>&1";
+    const std::string command = ShellQuoted(bin_dir_ / "setup-install") + " --root " +
+                                ShellQuoted(root_ / "sys") + " --source " + ShellQuoted(bin_dir_) +
+                                " --manual-clock > " + ShellQuoted(root_ / "install.log") + " 2>&1";
     const int status = std::system(command.c_str());
     if (status != 0) {
         std::ifstream log(root_ / "install.log");
@@ -108,8 +104,8 @@ std::string StationRig::InstallDrivers() {
 }
 
 bool StationRig::StoreConfiguration() {
-    const std::string command = quoted(bin_dir_ / "tolm-store-configuration") + " " +
-                                quoted(root_ / "program") + " > /dev/null";
+    const std::string command = ShellQuoted(bin_dir_ / "tolm-store-configuration") + " " +
+                                ShellQuoted(root_ / "program") + " > /dev/null";
     return std::system(command.c_str()) == 0;
 }
 

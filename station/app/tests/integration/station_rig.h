@@ -32,6 +32,8 @@ void PumpFor(std::chrono::milliseconds span);
 int CameraShown(TFormChanel& window);
 // The same of a picture of a camera window's video panel.
 int CameraInPicture(const QImage& picture);
+// `p` quoted for the shell.
+std::string ShellQuoted(const std::filesystem::path& p);
 
 // Generous: under the sanitizers and on a loaded machine everything runs several times slower.
 inline constexpr std::chrono::seconds kStartTimeout{20};

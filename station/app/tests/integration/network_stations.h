@@ -1,0 +1,43 @@
+// Stations as processes for the network tests: each with its own system root (and so its own
+// virtual board) and program folder on 127.0.0.1; what the tests read back from them (camera
+// windows in screenshots, the machine's monitor log).
+#pragma once
+
+#include <QImage>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace station::nettest {
+
+struct Station {
+    std::filesystem::path root;
+    std::filesystem::path program;
+};
+
+// A station's folders: the driver stack installed, configuration 1 stored (`store_args` after
+// the folder), "netini.pdt" with its listening port and links 1, 2, ... to 127.0.0.1 at
+// `peer_ports`; `machine_ini` (when given) as its machine's description.
+Station Prepare(const std::filesystem::path& dir, const std::string& store_args, int port,
+                const std::vector<int>& peer_ports, const std::string& machine_ini = "");
+
+// `count` distinct TCP ports free now (empty when none could be found).
+std::vector<int> FreePorts(std::size_t count);
+
+// The camera windows' panels of one screenshot of a station: the camera read from each and the
+// panel.
+struct Shot {
+    std::vector<int> cameras;
+    std::vector<QImage> panels;
+};
+Shot ReadShot(const std::filesystem::path& picture_file, const std::filesystem::path& list_file);
+
+// "a,b,c" of the numbers, for the environment and messages.
+std::string Joined(const std::vector<int>& v, char separator = ',');
+
+// The last input each monitor output of board 1 was switched to, from a machine's monitor log
+// ("monitor_log" of its machine.ini); 0 for an output never switched.
+std::map<int, int> MonitorRoutes(const std::filesystem::path& log);
+
+} // namespace station::nettest
