@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -46,23 +47,18 @@ void convert_row(const BYTE* row, const int* cols, int n, WORD bits, const RGBQU
         }
         return;
     case 24:
+    default: {
+        // Whole 32-bit stores (little-endian): blue, green, red, then `alpha`.
+        const int step = bits / 8;
+        const std::uint32_t top = std::uint32_t{alpha} << 24;
         for (int i = 0; i < n; ++i, out += 4) {
-            const BYTE* p = row + 3 * cols[i];
-            out[0] = p[0];
-            out[1] = p[1];
-            out[2] = p[2];
-            out[3] = alpha;
+            const BYTE* p = row + step * cols[i];
+            const std::uint32_t v =
+                p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | top;
+            std::memcpy(out, &v, sizeof v);
         }
         return;
-    default:
-        for (int i = 0; i < n; ++i, out += 4) {
-            const BYTE* p = row + 4 * cols[i];
-            out[0] = p[0];
-            out[1] = p[1];
-            out[2] = p[2];
-            out[3] = alpha;
-        }
-        return;
+    }
     }
 }
 
