@@ -61,12 +61,47 @@ int own_pid() {
     return pid.load(std::memory_order_relaxed);
 }
 
+namespace {
+
+// The top of the calling thread's stack, read once per thread; 0 when unknown.
+std::uintptr_t stack_top() {
+    thread_local const std::uintptr_t top = [] {
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) != 0) {
+            return std::uintptr_t{0};
+        }
+        void* base = nullptr;
+        std::size_t size = 0;
+        const bool known = pthread_attr_getstack(&attr, &base, &size) == 0;
+        pthread_attr_destroy(&attr);
+        return known ? reinterpret_cast<std::uintptr_t>(base) + size : std::uintptr_t{0};
+    }();
+    return top;
+}
+
+// The range lies in the live part of the calling thread's stack (between this frame and the
+// stack's top): mapped, readable and writable, so a plain copy cannot fault. Most requests pass
+// their buffers on the caller's stack; this spares them the checked copy's system call.
+[[gnu::noinline]] bool on_own_stack(const void* address, std::size_t length) {
+    const int here = 0;
+    const auto low = reinterpret_cast<std::uintptr_t>(&here);
+    const std::uintptr_t top = stack_top();
+    const auto start = reinterpret_cast<std::uintptr_t>(address);
+    return top != 0 && start > low && start < top && length <= top - start;
+}
+
+} // namespace
+
 bool copy_from_user(void* kernel, const void* user, std::size_t length) {
     if (length == 0) {
         return true;
     }
     if (user == nullptr) {
         return false;
+    }
+    if (on_own_stack(user, length)) {
+        std::memcpy(kernel, user, length);
+        return true;
     }
     iovec local{kernel, length};
     iovec remote{const_cast<void*>(user), length};
@@ -90,6 +125,10 @@ bool copy_to_user(void* user, const void* kernel, std::size_t length) {
     }
     if (user == nullptr) {
         return false;
+    }
+    if (on_own_stack(user, length)) {
+        std::memcpy(user, kernel, length);
+        return true;
     }
     iovec local{const_cast<void*>(kernel), length};
     iovec remote{user, length};

@@ -1,6 +1,6 @@
 // DrawDib over Qt: the source rectangle is converted to 32-bit pixels at the destination size
 // (nearest neighbour, so every pixel comes from exactly one source pixel) and drawn 1:1, through
-// the painter behind a paint context or into the bitmap of a GDI memory context.
+// the painter behind a paint context or straight into the bitmap of a GDI memory context.
 #include "vfw/drawdib.h"
 
 #include "platform/gdi_recorder.h"
@@ -11,55 +11,61 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace {
 
 class DrawDibObject : public platform::KernelObject {};
 
-// The colour of pixel x of a stored row, as 0xFFRRGGBB.
-QRgb pixel(const BYTE* row, int x, WORD bits, const RGBQUAD* table, DWORD entries) {
+// One row of the source converted to 32-bit pixels (blue, green, red, `alpha`): destination
+// pixel i shows source pixel cols[i] of the stored row.
+void convert_row(const BYTE* row, const int* cols, int n, WORD bits, const RGBQUAD* table,
+                 DWORD entries, BYTE alpha, BYTE* out) {
     switch (bits) {
-    case 8: {
-        const BYTE i = row[x];
-        if (i >= entries) {
-            return qRgb(0, 0, 0);
+    case 8:
+        for (int i = 0; i < n; ++i, out += 4) {
+            const BYTE e = row[cols[i]];
+            const RGBQUAD c = e < entries ? table[e] : RGBQUAD{0, 0, 0, 0};
+            out[0] = c.rgbBlue;
+            out[1] = c.rgbGreen;
+            out[2] = c.rgbRed;
+            out[3] = alpha;
         }
-        return qRgb(table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue);
-    }
-    case 16: {
-        const unsigned w = row[2 * x] | (row[2 * x + 1] << 8);
-        const auto expand = [](unsigned v) { return static_cast<int>((v << 3) | (v >> 2)); };
-        return qRgb(expand((w >> 10) & 31), expand((w >> 5) & 31), expand(w & 31));
-    }
+        return;
+    case 16:
+        for (int i = 0; i < n; ++i, out += 4) {
+            const BYTE* p = row + 2 * cols[i];
+            const unsigned w = p[0] | (p[1] << 8);
+            const auto expand = [](unsigned v) { return static_cast<BYTE>((v << 3) | (v >> 2)); };
+            out[0] = expand(w & 31);
+            out[1] = expand((w >> 5) & 31);
+            out[2] = expand((w >> 10) & 31);
+            out[3] = alpha;
+        }
+        return;
     case 24:
-        return qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-    default:
-        return qRgb(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+    default: {
+        // Whole 32-bit stores (little-endian): blue, green, red, then `alpha`.
+        const int step = bits / 8;
+        const std::uint32_t top = std::uint32_t{alpha} << 24;
+        for (int i = 0; i < n; ++i, out += 4) {
+            const BYTE* p = row + step * cols[i];
+            const std::uint32_t v =
+                p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | top;
+            std::memcpy(out, &v, sizeof v);
+        }
+        return;
+    }
     }
 }
 
-// Copies the picture to (x, y) of a memory context's bitmap, cut to the bitmap, as GDI stores
-// 32-bit pixels (blue, green, red, a zero byte).
-void copy_to(const platform::gdi::Surface& s, int x, int y, const QImage& picture) {
-    const int left = std::max(x, 0);
-    const int right = std::min(x + picture.width(), s.width);
-    const int top = std::max(y, 0);
-    const int bottom = std::min(y + picture.height(), s.height);
-    for (int row = top; row < bottom; ++row) {
-        const auto* in = reinterpret_cast<const QRgb*>(picture.constScanLine(row - y));
-        const int stored = s.top_down ? row : s.height - 1 - row;
-        BYTE* out = s.bits + static_cast<std::size_t>(stored) * s.stride;
-        for (int col = left; col < right; ++col) {
-            const QRgb c = in[col - x];
-            BYTE* p = out + static_cast<std::size_t>(col) * 4;
-            p[0] = static_cast<BYTE>(qBlue(c));
-            p[1] = static_cast<BYTE>(qGreen(c));
-            p[2] = static_cast<BYTE>(qRed(c));
-            p[3] = 0;
-        }
-    }
+// Nearest source index of destination index d's centre, for `src` pixels from `first` spread
+// over `dst`.
+int nearest(int first, int d, int src, int dst) {
+    return first + static_cast<int>((2LL * d + 1) * src / (2LL * dst));
 }
 
 } // namespace
@@ -119,23 +125,53 @@ BOOL VFWAPI DrawDibDraw(HDRAWDIB hdd, HDC hdc, int xDst, int yDst, int dxDst, in
         return FALSE;
     }
 
-    QImage picture(dw, dh, QImage::Format_RGB32);
+    // The part of the destination that is drawn: all of it through a painter, what falls
+    // inside the bitmap of a memory context (pixels outside it are never converted).
+    int left = 0;
+    int top = 0;
+    int right = dw;
+    int bottom = dh;
+    const platform::gdi::Surface target = surface.value_or(platform::gdi::Surface{});
+    if (surface) {
+        left = std::max(0, -xDst);
+        top = std::max(0, -yDst);
+        right = std::min(dw, target.width - xDst);
+        bottom = std::min(dh, target.height - yDst);
+        if (right <= left || bottom <= top) {
+            return TRUE;
+        }
+    }
+    std::vector<int> cols(static_cast<std::size_t>(right - left));
+    for (int dx = left; dx < right; ++dx) {
+        cols[static_cast<std::size_t>(dx - left)] = nearest(x0, dx, sw, dw);
+    }
+    QImage picture;
+    if (painter != nullptr) {
+        picture = QImage(dw, dh, QImage::Format_RGB32);
+        if (picture.isNull()) {
+            return FALSE; // no memory for it
+        }
+    }
     const auto* base = static_cast<const BYTE*>(lpBits);
-    for (int dy = 0; dy < dh; ++dy) {
-        // Nearest source pixel of the destination pixel's centre.
-        const int sy = y0 + static_cast<int>((2LL * dy + 1) * sh / (2LL * dh));
+    for (int dy = top; dy < bottom; ++dy) {
+        const int sy = nearest(y0, dy, sh, dh);
         const int stored = bottom_up ? height - 1 - sy : sy;
         const BYTE* row = base + static_cast<std::size_t>(stored) * stride;
-        auto* out = reinterpret_cast<QRgb*>(picture.scanLine(dy));
-        for (int dx = 0; dx < dw; ++dx) {
-            const int sx = x0 + static_cast<int>((2LL * dx + 1) * sw / (2LL * dw));
-            out[dx] = pixel(row, sx, bits, table, entries);
+        if (painter != nullptr) {
+            // 0xFFRRGGBB in memory order.
+            convert_row(row, cols.data(), right - left, bits, table, entries, 0xFF,
+                        picture.scanLine(dy));
+        } else {
+            // As GDI stores 32-bit pixels: blue, green, red, a zero byte.
+            const int y = yDst + dy;
+            const int line = target.top_down ? y : target.height - 1 - y;
+            BYTE* out = target.bits + static_cast<std::size_t>(line) * target.stride +
+                        static_cast<std::size_t>(xDst + left) * 4;
+            convert_row(row, cols.data(), right - left, bits, table, entries, 0, out);
         }
     }
     if (painter != nullptr) {
         painter->drawImage(QPoint(xDst, yDst), picture);
-    } else {
-        copy_to(*surface, xDst, yDst, picture);
     }
     return TRUE;
 }

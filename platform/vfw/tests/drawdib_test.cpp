@@ -188,6 +188,61 @@ INSTANTIATE_TEST_SUITE_P(Depths, DrawDibDepth,
                                     (std::get<1>(info.param) ? "TopDown" : "BottomUp");
                          });
 
+// Uneven scales, up and down, of a 24-bit picture whose every pixel differs: each destination
+// pixel shows the source pixel nearest its centre, through a painter and into a memory context
+// that cuts the picture at its left and top edges.
+TEST(DrawDib, UnevenScalesPickTheNearestSourcePixel) {
+    constexpr int kW = 13;
+    constexpr int kH = 7;
+    constexpr std::size_t kStride = (kW * 3 + 3) / 4 * 4;
+    std::vector<BYTE> bits(kStride * kH);
+    const auto colour = [](int x, int y) { return qRgb(x * 19, y * 37, (x * 7 + y * 11) % 256); };
+    for (int y = 0; y < kH; ++y) {
+        BYTE* row = bits.data() + kStride * std::size_t(kH - 1 - y); // bottom-up
+        for (int x = 0; x < kW; ++x) {
+            row[3 * x] = static_cast<BYTE>(qBlue(colour(x, y)));
+            row[3 * x + 1] = static_cast<BYTE>(qGreen(colour(x, y)));
+            row[3 * x + 2] = static_cast<BYTE>(qRed(colour(x, y)));
+        }
+    }
+    BITMAPINFOHEADER h{sizeof(h), kW, kH, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    const auto nearest = [](int d, int src, int dst) { return (2 * d + 1) * src / (2 * dst); };
+    for (const auto& [dw, dh] : {std::pair{5, 3}, std::pair{31, 17}, std::pair{13, 29}}) {
+        QImage image = canvas(dw, dh);
+        HDRAWDIB hdd = DrawDibOpen();
+        {
+            platform::PaintDC dc(image);
+            ASSERT_TRUE(DrawDibDraw(hdd, dc.hdc(), 0, 0, dw, dh, &h, bits.data(), 0, 0, kW, kH, 0));
+        }
+        const HDC mem = CreateCompatibleDC(nullptr);
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), dw, -dh, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* pixels = nullptr;
+        const HBITMAP bitmap = CreateDIBSection(mem, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+        ASSERT_NE(bitmap, nullptr);
+        const HGDIOBJ stock = SelectObject(mem, bitmap);
+        std::memset(pixels, 0xAB, std::size_t(dw) * dh * 4);
+        ASSERT_TRUE(DrawDibDraw(hdd, mem, -2, -1, dw, dh, &h, bits.data(), 0, 0, kW, kH, 0));
+        EXPECT_TRUE(DrawDibClose(hdd));
+        const auto* stored = static_cast<const BYTE*>(pixels);
+        for (int y = 0; y < dh; ++y) {
+            for (int x = 0; x < dw; ++x) {
+                const QRgb want = colour(nearest(x, kW, dw), nearest(y, kH, dh));
+                EXPECT_EQ(image.pixel(x, y), want) << dw << "x" << dh << " at " << x << "," << y;
+                const BYTE* p = stored + (std::size_t(y) * dw + x) * 4;
+                const bool inside = x < dw - 2 && y < dh - 1;
+                const QRgb shifted = colour(nearest(x + 2, kW, dw), nearest(y + 1, kH, dh));
+                EXPECT_EQ(qRgb(p[2], p[1], p[0]), inside ? shifted : qRgb(0xAB, 0xAB, 0xAB))
+                    << dw << "x" << dh << " at " << x << "," << y;
+                EXPECT_EQ(p[3], inside ? 0 : 0xAB);
+            }
+        }
+        EXPECT_EQ(SelectObject(mem, stock), bitmap);
+        EXPECT_TRUE(DeleteObject(bitmap));
+        EXPECT_TRUE(DeleteDC(mem));
+    }
+}
+
 TEST(DrawDib, RefusesWhatItCannotDraw) {
     Dib d = make_dib(24, false);
     QImage image = canvas(3, 2);

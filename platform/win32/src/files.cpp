@@ -236,6 +236,7 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATT
     // the two opens.
     win32_owners::UniqueFd fd;
     DWORD existed = ERROR_SUCCESS;
+    const int reopen = mode | (disposition == CREATE_ALWAYS ? O_TRUNC : 0); // a file that exists
     for (int attempt = 0; attempt < 8 && !fd.valid(); ++attempt) {
         switch (disposition) {
         case CREATE_NEW:
@@ -249,10 +250,23 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATT
             break;
         case CREATE_ALWAYS:
         case OPEN_ALWAYS:
+            // A file the look-up found is opened as it is, in one call; it is created only
+            // when it is not there (or went between the calls).
+            if (exists && attempt == 0) {
+                fd.reset(::open(path.c_str(), reopen));
+                if (fd.valid()) {
+                    existed = ERROR_ALREADY_EXISTS;
+                    break;
+                }
+                if (errno == ENOENT) {
+                    continue;
+                }
+                break;
+            }
+            existed = ERROR_SUCCESS;
             fd.reset(::open(path.c_str(), mode | O_CREAT | O_EXCL, 0666));
             if (!fd.valid() && errno == EEXIST) {
-                const int again = mode | (disposition == CREATE_ALWAYS ? O_TRUNC : 0);
-                fd.reset(::open(path.c_str(), again));
+                fd.reset(::open(path.c_str(), reopen));
                 existed = ERROR_ALREADY_EXISTS;
                 if (!fd.valid() && errno == ENOENT) {
                     continue;

@@ -52,6 +52,9 @@ void BurnChangedPoints(const ChanelWindow& w, std::span<const std::uint8_t> head
             DrawFramePoint(x + d[0], y + d[1], format, pixels);
         }
     }
+    if (count > 0 && w.Context().Pictures != nullptr) {
+        w.Context().Pictures->PixelsChanged();
+    }
 }
 
 void AlarmActions::Mon_Control(ChanelWindow& w) {

@@ -5,7 +5,6 @@
 #include "base/language_lines.h"
 #include "live_ports.h"
 
-#include <pixaro/colorspace.h>
 #include <win32/sysinfo.h>
 
 #include <algorithm>
@@ -160,8 +159,6 @@ void ChanelWindow::Visualization(std::span<const std::uint8_t> header,
     if (!FrameFits(f, pixels.size())) {
         return;
     }
-    const auto w = static_cast<std::size_t>(f.Width);
-    const auto h = static_cast<std::size_t>(f.Height);
     switch (f.BitCount) {
     case 8: {
         std::array<std::uint8_t, kGreyHeaderSize> grey{};
@@ -178,26 +175,12 @@ void ChanelWindow::Visualization(std::span<const std::uint8_t> header,
             painter_->DrawPicture(header, pixels.data());
             return;
         }
-        bgrx_.assign(w * h * 4, 0);
-        bool converted = false;
-        if (f.SubformatMarker == kSubformatYuy2) {
-            converted = ColorspaceConv(bgrx_.data(), pixels.data(), f.Width, f.Height, pixaro::BGRX,
-                                       pixaro::YUY2) != 0;
-        } else if (f.SubformatMarker == kSubformatPacked411) {
-            yuy2_.assign(w * h * 2, 0);
-            converted = ColorspaceConv(yuy2_.data(), pixels.data(), f.Width, f.Height, pixaro::YUY2,
-                                       pixaro::BTYUV) != 0 &&
-                        ColorspaceConv(bgrx_.data(), yuy2_.data(), f.Width, f.Height, pixaro::BGRX,
-                                       pixaro::YUY2) != 0;
+        SharedPicture& shared = context_.Pictures != nullptr ? *context_.Pictures : own_picture_;
+        if (const std::uint8_t* bgrx = shared.Bgrx(f, pixels)) {
+            std::array<std::uint8_t, kBitmapHeaderSize> header32{};
+            fill_header(header32.data(), f.Width, f.Height, 32, 0);
+            painter_->DrawPicture(header32, bgrx);
         }
-        if (converted) {
-            std::array<std::uint8_t, kBitmapHeaderSize> shared{};
-            fill_header(shared.data(), f.Width, f.Height, 32, 0);
-            painter_->DrawPicture(shared, bgrx_.data());
-        }
-        // The conversion buffers live for this frame only.
-        std::vector<std::uint8_t>().swap(yuy2_);
-        std::vector<std::uint8_t>().swap(bgrx_);
         return;
     }
     case 24:

@@ -11,6 +11,7 @@
 #include "base/frame_pixels.h"
 #include "base/language.h"
 #include "base/limits.h"
+#include "shared_picture.h"
 
 #include <array>
 #include <cstdint>
@@ -68,7 +69,8 @@ public:
 // The alarm actions of a frame, in this order after the overlays (local frames run all of
 // them with remote flag 0; remote frames skip Mon_Control and SetRemAlarm). The frame is the
 // header and pixels as given to the window; recording may burn marks into the pixels, which the
-// windows after this one and the remote copy then carry.
+// windows after this one and the remote copy then carry (an action that writes into them tells
+// the context's shared picture, so later windows convert them again).
 class FrameActions {
 public:
     virtual ~FrameActions() = default;
@@ -112,6 +114,9 @@ struct ChanelContext {
     // The station's language texts (the caption of a remote camera's window).
     const LanguageList* Lang = nullptr;
     std::shared_ptr<ObjectSearch> Search;
+    // The frame's converted picture, shared by the windows of one camera (null: each window
+    // converts for itself).
+    SharedPicture* Pictures = nullptr;
 };
 
 // Mouse buttons and the Shift state as the panel reports them.
@@ -237,9 +242,8 @@ private:
 
     ChanelContext context_;
     ChanelPainter* painter_ = nullptr;
-    // Conversion buffers of the current frame (freed after drawing).
-    std::vector<std::uint8_t> yuy2_;
-    std::vector<std::uint8_t> bgrx_;
+    // The picture of a YUY2 or 4:1:1 frame when the context shares none.
+    SharedPicture own_picture_;
 };
 
 // Width, height, depth and 16-bit marker of a bitmap header (biWidth, biHeight, biBitCount,

@@ -344,6 +344,7 @@ void FrameHandoff::dispatch(int k, int i, int c, bool switched) {
     // Writable: recording burns its marks into the frame (later windows and the remote copy
     // carry them).
     const std::span<std::uint8_t> frame(pixels, bytes);
+    const SharedPicture::Frame share(Pictures);
     for (int s = 1; s <= kSlotCount; ++s) {
         ChanelWindow* w = slots_.Used(s);
         if (w != nullptr && w->CamNumber == a && w->RemNumber == 0 && w->ChNumber == k) {

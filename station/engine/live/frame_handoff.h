@@ -11,6 +11,7 @@
 #include "base/frame_pixels.h"
 #include "base/limits.h"
 #include "live_ports.h"
+#include "shared_picture.h"
 
 #include <array>
 #include <atomic>
@@ -79,6 +80,10 @@ public:
     // Chip k, 1..4.
     ChipCapture& Chip(int k) { return chips_[static_cast<std::size_t>(k)]; }
     const ChipCapture& Chip(int k) const { return chips_[static_cast<std::size_t>(k)]; }
+
+    // The converted picture of the frame being given to the windows, shared by those that show
+    // its camera (their context points here).
+    SharedPicture Pictures;
 
     // Set by the close query: stops the poll, the stream callback and the capture restart.
     std::atomic<bool> ProgramClosing{false};

@@ -56,6 +56,7 @@ struct LiveStation {
         c.Actions = &Actions;
         c.Lang = &Base.LangList;
         c.Search = Search;
+        c.Pictures = &Handoff.Pictures;
         return c;
     }
 };

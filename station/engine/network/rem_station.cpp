@@ -359,6 +359,7 @@ void RemStation::OnCameraFrame(const CameraFrameRecord& r) {
     }
     const std::span<std::uint8_t> picture = rows;
     const std::string name(r.Name.begin(), r.Name.end());
+    const SharedPicture::Frame share(host_.Live.Handoff.Pictures);
     for (int s = 1; s <= kSlotCount; ++s) {
         ChanelWindow* w = host_.Live.Slots.Used(s);
         if (w == nullptr || w->CamNumber != r.Camera || w->ChNumber != r.Board ||

@@ -3,6 +3,9 @@
 
 #include "archive/archive_reader.h"
 #include "base/frame_pixels.h"
+#include "live/shared_picture.h"
+
+#include <pixaro/colorspace.h>
 
 #include <filesystem>
 #include <fstream>
@@ -178,6 +181,33 @@ TEST_F(Recording, ChangedPointsAreBurntIntoTheFrameClippedAtTheEdges) {
     pixels.assign(1000 * 1000, 0x40);
     AlarmFrameAfter(0);
     EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0xFF), 0);
+}
+
+// The windows after the recording one show the marks: the picture they share is converted
+// again from the marked bytes.
+TEST_F(Recording, BurntMarksEndTheSharedPictureOfTheFrame) {
+    header = live_test::BitmapHeader(16, 8, 16, kSubformatYuy2);
+    pixels.assign(16 * 8 * 2, 0x80);
+    const FrameFormat f = ParseFrameFormat(header);
+    Detect();
+    window.ShowPoints = 1;
+    window.Detection.ChangedCount = 1;
+    window.Detection.ChangedX[0] = 500;
+    window.Detection.ChangedY[0] = 500;
+    SharedPicture& shared = live.Handoff.Pictures;
+    const SharedPicture::Frame frame(shared);
+    const std::uint8_t* grey = shared.Bgrx(f, pixels);
+    ASSERT_NE(grey, nullptr);
+    const std::vector<std::uint8_t> before(grey, grey + 16 * 8 * 4);
+    AlarmFrameAfter(0);
+    ASSERT_EQ(Records().size(), 1u);
+
+    std::vector<std::uint8_t> fresh(16 * 8 * 4);
+    ASSERT_EQ(ColorspaceConv(fresh.data(), pixels.data(), 16, 8, pixaro::BGRX, pixaro::YUY2), 1);
+    ASSERT_NE(fresh, before) << "the marks change the picture";
+    const std::uint8_t* after = shared.Bgrx(f, pixels);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(std::vector<std::uint8_t>(after, after + fresh.size()), fresh);
 }
 
 TEST_F(Recording, WriterErrorBeepsShowsTheNoticeAndRetries) {
