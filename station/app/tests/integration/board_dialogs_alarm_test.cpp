@@ -3,7 +3,8 @@
 // priority 1 through the names dialog takes it, a rename re-captions the local window and
 // leaves a remote one as it was; relays and sensors moved in machine.ini to another board and
 // address work only after the board map names them ("hrdini.pdt" holds the new map, after
-// Cancel the old); the dialogs' settings survive a save and load of the configuration.
+// Cancel the old); what the dialogs set that a configuration holds survives a save and load
+// of the configuration.
 #include "station_rig.h"
 
 #include "base/codepage.h"
@@ -20,6 +21,7 @@
 #include <QSpinBox>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <fstream>
@@ -259,6 +261,148 @@ TEST_F(BoardDialogsWithAlarms, RelaysAndSensorsWorkWhereTheMapSays) {
     rig_.CloseStation();
     drain_deletes();
     EXPECT_EQ(hw.relay_byte(1), 255);
+}
+
+// What the dialogs set that a configuration holds, as one comparable value.
+struct DialogSettings {
+    decltype(LiveTables::AdcRange) AdcRange{};
+    decltype(LiveTables::AutoGain) AutoGain{};
+    std::array<bool, kChipCount + 1> NotchOff{};
+    std::array<std::int32_t, kChipCount + 1> SwitchDelay{};
+    bool PciFix = false;
+    std::array<bool, kMonitorCount + 1> MonManual{}, MonByFind{};
+    std::array<std::int32_t, kCameraCount + 1> CamPriority{};
+    std::array<std::string, kCameraCount + 1> CamNames{};
+    std::array<bool, 6> ReportFlags{};
+    std::int32_t ReportDays = 0;
+};
+
+// The levels a configuration sets: those with automatic control off in `b` (with it on, a load
+// keeps the level in force).
+bool SameLevels(const DialogSettings& a, const DialogSettings& b) {
+    for (std::size_t k = 1; k <= kChipCount; ++k) {
+        for (std::size_t c = 1; c <= kCameraCount; ++c) {
+            if (!b.AutoGain[k][c] && a.AdcRange[k][c] != b.AdcRange[k][c]) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The names of the fields in which two sets differ, for a failure message.
+std::string Differences(const DialogSettings& a, const DialogSettings& b) {
+    std::string out;
+    const auto field = [&](bool same, const char* name) {
+        out += same ? "" : std::string(" ") + name;
+    };
+    field(SameLevels(a, b), "AdcRange");
+    field(a.AutoGain == b.AutoGain, "AutoGain");
+    field(a.NotchOff == b.NotchOff, "NotchOff");
+    field(a.SwitchDelay == b.SwitchDelay, "SwitchDelay");
+    field(a.PciFix == b.PciFix, "PciFix");
+    field(a.MonManual == b.MonManual, "MonManual");
+    field(a.MonByFind == b.MonByFind, "MonByFind");
+    field(a.CamPriority == b.CamPriority, "CamPriority");
+    field(a.CamNames == b.CamNames, "CamNames");
+    field(a.ReportFlags == b.ReportFlags, "ReportFlags");
+    field(a.ReportDays == b.ReportDays, "ReportDays");
+    return out;
+}
+
+TEST_F(BoardDialogsWithAlarms, ConfigurationKeepsWhatTheDialogsSet) {
+    Start();
+    StationProgram& program = rig_.Program();
+    LiveTables& tables = rig_.Live().Tables;
+    StationConfiguration& conf = program.Configuration();
+    const auto now = [&] {
+        DialogSettings d;
+        d.AdcRange = tables.AdcRange;
+        d.AutoGain = tables.AutoGain;
+        d.NotchOff = tables.NotchOff;
+        d.SwitchDelay = tables.SwitchDelay;
+        d.PciFix = conf.State().PciFix;
+        d.MonManual = tables.MonManual;
+        d.MonByFind = tables.MonByFind;
+        d.CamPriority = tables.CamPriority;
+        d.CamNames = tables.CamNames;
+        d.ReportFlags = program.State().Base.ReportFlags;
+        d.ReportDays = program.State().Base.ReportDays;
+        return d;
+    };
+    const DialogSettings first = now();
+
+    // Capture tuning: board 2 input 5 by hand at 40, the notch off, 120 ms, the PCI box.
+    trigger("AdjADCMenu");
+    QPointer<TAdjGainForm> gain = program.HardwareDialogs().AdjGain();
+    ASSERT_TRUE(gain);
+    find<QSpinBox>(gain, "UpDown2")->setValue(2);
+    find<QSpinBox>(gain, "UpDown1")->setValue(5);
+    find<QCheckBox>(gain, "CB1")->setChecked(!first.AutoGain[2][5]);
+    find<QSlider>(gain, "ScrollBar1")->setValue(first.AdcRange[2][5] == 40 ? 41 : 40);
+    find<QCheckBox>(gain, "CB2")->setChecked(!first.NotchOff[2]);
+    find<QSlider>(gain, "DelayTB")->setValue(first.SwitchDelay[2] == 120 ? 130 : 120);
+    find<QCheckBox>(gain, "PCICB")->setChecked(!first.PciFix);
+    find<QPushButton>(gain, "OKBtn")->click();
+    drain_deletes();
+    // Monitor modes: monitor 3 flipped both ways.
+    trigger("MonControlMenu");
+    QPointer<TFormMonControl> modes = program.HardwareDialogs().MonControl();
+    ASSERT_TRUE(modes);
+    find<QSpinBox>(modes, "UpDown2")->setValue(3);
+    find<QCheckBox>(modes, "ManualCB")->setChecked(!first.MonManual[3]);
+    find<QCheckBox>(modes, "FindCB")->setChecked(!first.MonByFind[3]);
+    find<QPushButton>(modes, "OKBtn")->click();
+    drain_deletes();
+    // Names: the camera of priority 3 one place up and renamed.
+    trigger("PriorMenu");
+    QPointer<TPriorForm> names = program.HardwareDialogs().Prior();
+    ASSERT_TRUE(names);
+    ASSERT_TRUE(names->Model().SelectRow(3));
+    names->PriorUp()->click();
+    names->DG1()->EditName();
+    ASSERT_NE(names->DG1()->Editor(), nullptr);
+    names->DG1()->Editor()->selectAll();
+    names->DG1()->Editor()->insert("Gate");
+    names->DG1()->FinishEdit();
+    find<QPushButton>(names, "OKBtn")->click();
+    drain_deletes();
+    // Work-log settings: the network category flipped, 45 days.
+    trigger("AdjRepMenu");
+    QPointer<TRepForm> rep = program.LogDialogs().RepForm();
+    ASSERT_TRUE(rep);
+    rep->C(4)->click();
+    rep->Edit1()->selectAll();
+    rep->Edit1()->insert(first.ReportDays == 45 ? "46" : "45");
+    find<QPushButton>(rep, "OKBtn")->click();
+    drain_deletes();
+    const DialogSettings second = now();
+    EXPECT_NE(second.AdcRange[2][5], first.AdcRange[2][5]);
+    EXPECT_EQ(Differences(second, first), " AutoGain NotchOff SwitchDelay PciFix MonManual "
+                                          "MonByFind CamPriority CamNames ReportFlags ReportDays");
+
+    // Saved as 2, then 1 and 2 loaded through the configurations dialog.
+    program.Form().MenuItem("N1")->trigger();
+    QPointer<TAdjConf> dialog = conf.AdjConf();
+    ASSERT_TRUE(dialog);
+    const auto carry = [&](int column, int row) {
+        dialog->Model().MouseDown(column, row);
+        dialog->Carry(dialog->Model().MouseUp(column, row));
+        drain_deletes();
+    };
+    carry(AdjConfModel::kSaveColumn, 2);
+    EXPECT_EQ(conf.State().CurConf, 2);
+    carry(AdjConfModel::kLoadColumn, 1);
+    ASSERT_EQ(conf.State().CurConf, 1);
+    EXPECT_EQ(Differences(now(), first), "") << "configuration 1 as it was stored";
+    carry(AdjConfModel::kLoadColumn, 2);
+    ASSERT_EQ(conf.State().CurConf, 2);
+    EXPECT_EQ(Differences(now(), second), "") << "configuration 2 with what the dialogs set";
+    ASSERT_TRUE(dialog);
+    dialog->CancelBtnClick();
+    drain_deletes();
+    rig_.CloseStation();
+    drain_deletes();
 }
 
 } // namespace
