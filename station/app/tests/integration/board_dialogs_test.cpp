@@ -1,6 +1,7 @@
 // The hardware settings dialogs on the virtual board, through their menu items: a level with
 // automatic control off reaches the DAC only once the board map names the DAC's real bus (and
-// then at once, though the level did not change), "hrdini.pdt" holds the new map; the notch
+// then at once, though the level did not change) and darkens the picture by its gain,
+// "hrdini.pdt" holds the new map; the notch
 // box sets bit 7 of both decoder registers; the PCI box writes the host bridge and logs it,
 // Cancel restores it; a window's monitor menu moves the crosspoint only while manual mode is
 // ticked; a rename re-captions the window and Cancel brings the old caption back.
@@ -41,6 +42,23 @@ template <class W> W* find(QWidget* root, const char* name) {
 
 void drain_deletes() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The mean luma above black (16) of a camera window's picture, or -1 without one.
+double LumaAboveBlack(TFormChanel& window) {
+    const QImage picture = window.Panel1()->Picture().convertToFormat(QImage::Format_RGB32);
+    if (picture.isNull()) {
+        return -1;
+    }
+    double sum = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            sum += 0.299 * qRed(line[x]) + 0.587 * qGreen(line[x]) + 0.114 * qBlue(line[x]);
+        }
+    }
+    // RGB spans 0-255 for studio luma 16-235.
+    return sum / (static_cast<double>(picture.width()) * picture.height()) * 219.0 / 255.0;
 }
 
 class BoardDialogsOnBoard : public ::testing::Test {
@@ -125,12 +143,26 @@ TEST_F(BoardDialogsOnBoard, TuningMapMonitorsAndNames) {
     PumpFor(500ms);
     EXPECT_NE(rig_.Machine().dac_level(1, 1), 50);
 
-    // The board map: the DAC on board 2. The unchanged level goes out at once.
+    // The DAC never heard from the station: chip 1's picture still has gain 1.
+    EXPECT_EQ(rig_.Machine().dac_level(1, 1), 32);
+    const double bright = LumaAboveBlack(*window);
+    ASSERT_GT(bright, 20.0);
+
+    // The board map: the DAC on board 2. The unchanged level goes out at once, and the
+    // picture darkens by the gain (96 - 50) / 64.
     trigger("AdjHardMenu");
     QPointer<TAdjHardForm> map = dialogs.AdjHard();
     ASSERT_TRUE(map);
     map->List(HrdEntry::DacChanel)->setCurrentIndex(1);
     EXPECT_TRUE(PumpUntil([&] { return rig_.Machine().dac_level(1, 1) == 50; }, 5s));
+    constexpr double kGain = (96.0 - 50.0) / 64.0;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            const double now = LumaAboveBlack(*window);
+            return now > bright * (kGain - 0.08) && now < bright * (kGain + 0.08);
+        },
+        5s))
+        << "luma above black " << LumaAboveBlack(*window) << ", was " << bright;
     find<QPushButton>(map, "OKBtn")->click();
     drain_deletes();
     SettingsState file;

@@ -160,6 +160,18 @@ TEST_F(BoardForms, MonitorModes) {
     drain_deletes();
     EXPECT_FALSE(tables.MonManual[2]);
     EXPECT_FALSE(registry.IsOpen(SettingsDialog::MonControl));
+
+    // Freed from outside: no restore.
+    d = OpenSettingsDialog<TFormMonControl>(registry, SettingsDialog::MonControl, [&] {
+        return new TFormMonControl(base.LangList, tables);
+    });
+    ASSERT_NE(d, nullptr);
+    find<QSpinBox>(d, "UpDown2")->setValue(4);
+    find<QCheckBox>(d, "FindCB")->setChecked(true);
+    registry.Free(SettingsDialog::MonControl);
+    drain_deletes();
+    EXPECT_FALSE(registry.IsOpen(SettingsDialog::MonControl));
+    EXPECT_TRUE(tables.MonByFind[4]);
 }
 
 TEST_F(BoardForms, BoardMap) {
@@ -233,6 +245,23 @@ TEST_F(BoardForms, CameraNames) {
     drain_deletes();
     EXPECT_EQ(tables.CamPriority[3], 5);
     EXPECT_NE(tables.CamNames[3], "Gate");
+
+    // Freed from outside: the move and the name stay.
+    d = OpenSettingsDialog<TPriorForm>(registry, SettingsDialog::Prior, [&] {
+        return new TPriorForm(base.LangList, tables, slots);
+    });
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(d->Model().SelectRow(5));
+    d->PriorUp()->click();
+    d->DG1()->EditName();
+    ASSERT_NE(d->DG1()->Editor(), nullptr);
+    d->DG1()->Editor()->selectAll();
+    d->DG1()->Editor()->insert("Yard");
+    registry.Free(SettingsDialog::Prior);
+    drain_deletes();
+    EXPECT_FALSE(registry.IsOpen(SettingsDialog::Prior));
+    EXPECT_EQ(tables.CamPriority[3], 4);
+    EXPECT_EQ(tables.CamNames[3], "Yard");
 }
 
 } // namespace
