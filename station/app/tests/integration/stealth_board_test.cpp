@@ -11,7 +11,9 @@
 #include "camera/adj_found_model.h"
 #include "settings/settings_files.h"
 #include "ui/access/check_password_form.h"
+#include "startup_form.h"
 #include "ui/camera/adj_found_form.h"
+#include "ui/viewer/view_form.h"
 #include "widget_input.h"
 
 #include "machine/config.h"
@@ -93,6 +95,13 @@ TEST_F(StealthOnBoard, StealthNowHidesTheWorkingStationAndALoginBringsItBack) {
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return rig::CameraShown(*window) == 3; }, 15s));
     EXPECT_FALSE(icon_shown());
+    // The viewer and the diagnostics window open: stealth hides the one and leaves the other.
+    QWidget* viewer = program.Life().ViewForm();
+    QWidget* diagnostics = program.Life().MesForm();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_NE(diagnostics, nullptr);
+    viewer->show();
+    diagnostics->show();
 
     // Unlock (no password: at once), open the stealth dialog, press BB1.
     program.Access().PassButClick();
@@ -110,6 +119,8 @@ TEST_F(StealthOnBoard, StealthNowHidesTheWorkingStationAndALoginBringsItBack) {
     EXPECT_EQ(program.State().Access.AccessStatus, kAccessLocked);
     EXPECT_FALSE(program.Form().isVisible());
     EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(viewer->isVisible());
+    EXPECT_TRUE(diagnostics->isVisible());
     EXPECT_TRUE(icon_shown());
     EXPECT_TRUE(program.Stealth().IconHide1().Hidden());
     EXPECT_FALSE(program.Stealth().StealthModeTimer().isActive());
@@ -272,7 +283,8 @@ TEST_F(StealthOnBoard, HiddenWindowsStillRaiseAlarms) {
     EXPECT_TRUE(PumpUntil([&] { return !hw.relay_energised(1, 3); }, kPictureTimeout));
     hw.clear_scene_objects(1, 3);
     // A second without alarm: minimised, still hidden.
-    EXPECT_TRUE(PumpUntil([&] { return window->isMinimized(); }, 5s)) << "the idle minimise";
+    EXPECT_TRUE(PumpUntil([&] { return window->isMinimized(); }, kPictureTimeout))
+        << "the idle minimise";
     EXPECT_FALSE(window->isVisible());
 
     // Its sensor input closes: the relay, and the minimised window restored, still hidden.
