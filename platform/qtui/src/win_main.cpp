@@ -3,12 +3,11 @@
 #include "platform/qt_dialog_host.h"
 #include "platform/qt_shell_host.h"
 #include "platform/qt_ui_sink.h"
+#include "platform/tray_picture.h"
 #include "win32/modules.h"
 #include "win32/winmain.h"
 
 #include <QApplication>
-#include <QPainter>
-#include <QPixmap>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,23 +39,6 @@ void provide_runtime_folder() {
     setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
 }
 
-// The notification-area icons' picture: the application's icon, or a plain lens.
-QIcon tray_picture() {
-    if (!QApplication::windowIcon().isNull()) {
-        return QApplication::windowIcon();
-    }
-    QPixmap lens(32, 32);
-    lens.fill(Qt::transparent);
-    QPainter p(&lens);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0x20, 0x40, 0x80));
-    p.setPen(QPen(Qt::black, 2));
-    p.drawEllipse(3, 3, 26, 26);
-    p.setBrush(QColor(0x90, 0xD0, 0xFF));
-    p.drawEllipse(11, 11, 10, 10);
-    return QIcon(lens);
-}
-
 } // namespace
 
 // TOLM_MESSAGES=stderr keeps the platform's default sink: message boxes and beeps are written
@@ -73,7 +55,7 @@ int main(int argc, char** argv) {
     const platform::ScopedDialogHost dialogs(std::make_shared<platform::QtDialogHost>());
     // The notification area and the taskbar; where the desktop has no notification area the
     // platform reports that to the programs (FindWindowA finds no taskbar).
-    platform::QtShellHost shell(tray_picture());
+    platform::QtShellHost shell(platform::tray_picture());
     const platform::ScopedShellHost shell_host(&shell);
     std::string command_line;
     for (int i = 1; i < argc; ++i) {

@@ -1,8 +1,12 @@
 #include "platform/qt_shell_host.h"
+#include "platform/tray_picture.h"
+#include "widget_input.h"
 #include "win32/shell.h"
 #include "win32/window.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QSystemTrayIcon>
 #include <QWidget>
 #include <cstring>
@@ -69,6 +73,33 @@ TEST(QtShellHost, IconsAreTrayIconsAndTheirDoubleClickComesBackAsTheShellSendsIt
     EXPECT_EQ(main.windowType(), Qt::Window);
     EXPECT_TRUE(main.isVisible());
     DestroyWindow(hwnd);
+}
+
+// The icons' picture: a lens drawn on a transparent square while the program has no icon of
+// its own, the program's icon once it has one.
+TEST(TrayPicture, ALensUnlessTheProgramHasAnIcon) {
+    const QImage lens = platform::tray_picture().pixmap(32, 32).toImage();
+    ASSERT_EQ(lens.size(), QSize(32, 32));
+    EXPECT_EQ(qAlpha(lens.pixel(0, 0)), 0);
+    EXPECT_EQ(lens.pixelColor(16, 16), QColor(0x90, 0xD0, 0xFF));
+    EXPECT_EQ(lens.pixelColor(16, 6), QColor(0x20, 0x40, 0x80));
+
+    // As the shell shows it, at its two usual sizes.
+    QWidget strip;
+    auto* row = new QHBoxLayout(&strip);
+    for (const int size : {16, 32}) {
+        auto* label = new QLabel(&strip);
+        label->setPixmap(platform::tray_picture().pixmap(size, size));
+        row->addWidget(label);
+    }
+    strip.show();
+    EXPECT_TRUE(tolm_test::SaveScreenshot(strip, TOLM_SCREENSHOT_DIR, "tray_icon.png"));
+
+    QPixmap own(16, 16);
+    own.fill(Qt::red);
+    QApplication::setWindowIcon(QIcon(own));
+    EXPECT_EQ(platform::tray_picture().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
+    QApplication::setWindowIcon(QIcon());
 }
 
 } // namespace
