@@ -1,9 +1,10 @@
 // Stealth mode on the virtual board: the stealth dialog's button hides the station (locked,
 // windows hidden, tray icon shown) while its hidden camera windows keep getting live pictures
 // and raising alarms (relay, archive) without showing themselves; a double click on the icon
-// with a login brings the windows back; a start with stealth stored stays hidden; the dialog's
-// start with Windows registers and removes the Run value in the system root's registry, and a
-// registry that refuses it is reported to the operator.
+// with a login brings the windows back; a start with stealth stored stays hidden until a double
+// click without a password; the dialog's start with Windows registers and removes the Run value
+// in the system root's registry, and a registry that refuses it is reported to the operator;
+// without a notification area the button leaves the station as it is.
 #include "station_rig.h"
 
 #include "archive/archive_reader.h"
@@ -197,8 +198,17 @@ TEST_F(StealthOnBoard, StartWithStealthStoredStaysHidden) {
     ASSERT_TRUE(PumpUntil([&] { return program.State().StealthActive; }, kStartTimeout));
     rig::PumpFor(300ms);
     EXPECT_FALSE(program.Form().isVisible());
-    EXPECT_TRUE(icon_shown());
+    ASSERT_TRUE(icon_shown());
     EXPECT_TRUE(program.Stealth().IconHide1().Hidden());
+
+    // Without a password the double click logs in at once and brings the station back.
+    const platform::NotifyIcon icon = platform::notify_icons().front();
+    ASSERT_TRUE(platform::double_click_notify_icon(icon.window, icon.id, 0));
+    EXPECT_FALSE(program.State().StealthActive);
+    EXPECT_EQ(program.State().Access.AccessStatus, kAccessFull);
+    EXPECT_TRUE(program.Form().isVisible());
+    EXPECT_FALSE(icon_shown());
+    EXPECT_FALSE(program.Stealth().IconHide1().Hidden());
     rig_.CloseStation();
 }
 
