@@ -73,8 +73,14 @@ bool send_notify_mouse(HWND window, UINT id, UINT mouse_message) {
 
 bool double_click_notify_icon(HWND window, UINT id, int button) {
     const UINT down = WM_LBUTTONDOWN + 3 * UINT(button);
-    return send_notify_mouse(window, id, down) && send_notify_mouse(window, id, down + 1) &&
-           send_notify_mouse(window, id, down + 2) && send_notify_mouse(window, id, down + 1);
+    if (!send_notify_mouse(window, id, down) || !send_notify_mouse(window, id, down + 1) ||
+        !send_notify_mouse(window, id, down + 2)) {
+        return false;
+    }
+    // The double click may have removed the icon: then the shell has nobody to send the
+    // last up to.
+    send_notify_mouse(window, id, down + 1);
+    return true;
 }
 
 void set_cursor_pos(int x, int y) {

@@ -11,10 +11,18 @@
 namespace {
 
 std::vector<std::pair<WPARAM, LPARAM>> received;
+bool remove_on_double_click = false;
 
 LRESULT CALLBACK record_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_USER + 7) {
         received.emplace_back(wp, lp);
+        if (remove_on_double_click && (lp == WM_LBUTTONDBLCLK || lp == WM_RBUTTONDBLCLK)) {
+            NOTIFYICONDATAA d{};
+            d.cbSize = sizeof d;
+            d.hWnd = hwnd;
+            d.uID = UINT(wp);
+            Shell_NotifyIconA(NIM_DELETE, &d);
+        }
         return 0;
     }
     return DefWindowProcA(hwnd, msg, wp, lp);
@@ -107,7 +115,17 @@ TEST_F(Shell, DoubleClickArrivesAsTheShellSendsIt) {
         {3, WM_RBUTTONDOWN}, {3, WM_RBUTTONUP}, {3, WM_RBUTTONDBLCLK}, {3, WM_RBUTTONUP}};
     EXPECT_EQ(received, want);
     EXPECT_FALSE(platform::send_notify_mouse(hwnd_, 4, WM_LBUTTONDOWN));
-    Shell_NotifyIconA(NIM_DELETE, &d);
+
+    // An icon that its double click removes gets no last up; the double click still arrived.
+    received.clear();
+    remove_on_double_click = true;
+    ASSERT_TRUE(platform::double_click_notify_icon(hwnd_, 3, 0));
+    remove_on_double_click = false;
+    const std::vector<std::pair<WPARAM, LPARAM>> without_last_up{
+        {3, WM_LBUTTONDOWN}, {3, WM_LBUTTONUP}, {3, WM_LBUTTONDBLCLK}};
+    EXPECT_EQ(received, without_last_up);
+    EXPECT_TRUE(platform::notify_icons().empty());
+    EXPECT_FALSE(platform::double_click_notify_icon(hwnd_, 3, 0));
 
     platform::set_cursor_pos(12, -3);
     POINT p{};

@@ -28,7 +28,8 @@ std::vector<NotifyIcon> notify_icons();
 // callback message.
 bool send_notify_mouse(HWND window, UINT id, UINT mouse_message);
 // A double click as the shell reports it: down, up, double click, up of `button` (0 left,
-// 1 right, 2 middle).
+// 1 right, 2 middle). True once the double click was delivered; the last up goes only to an
+// icon still there.
 bool double_click_notify_icon(HWND window, UINT id, int button);
 
 // Where GetCursorPos answers.

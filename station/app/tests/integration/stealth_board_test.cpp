@@ -1,9 +1,10 @@
 // Stealth mode on the virtual board: the stealth dialog's button hides the station (locked,
 // windows hidden, tray icon shown) while its hidden camera windows keep getting live pictures
 // and raising alarms (relay, archive) without showing themselves; a double click on the icon
-// with a login brings the windows back; a start with stealth stored stays hidden; the dialog's
-// start with Windows registers and removes the Run value in the system root's registry, and a
-// registry that refuses it is reported to the operator.
+// with a login brings the windows back; a start with stealth stored stays hidden until a double
+// click without a password; the dialog's start with Windows registers and removes the Run value
+// in the system root's registry, and a registry that refuses it is reported to the operator;
+// without a notification area the button leaves the station as it is.
 #include "station_rig.h"
 
 #include "archive/archive_reader.h"
@@ -28,6 +29,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -35,6 +37,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace station {
@@ -57,6 +60,30 @@ bool run_value_present() {
     return present;
 }
 
+// Whether the timer ran when the watched widget was hidden.
+struct HideWatch : QObject {
+    explicit HideWatch(const QTimer& t) : timer(t) {}
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Hide && !timer_at_hide) {
+            timer_at_hide = timer.isActive();
+        }
+        return QObject::eventFilter(watched, e);
+    }
+    const QTimer& timer;
+    std::optional<bool> timer_at_hide;
+};
+
+// A desktop without a notification area.
+struct NoTray : platform::ShellHost {
+    NoTray() { platform::set_shell_host(this); }
+    ~NoTray() override { platform::set_shell_host(nullptr); }
+    NoTray(const NoTray&) = delete;
+    NoTray& operator=(const NoTray&) = delete;
+    void icon_changed(DWORD, const platform::NotifyIcon&) override {}
+    void ex_style_changed(HWND, LONG) override {}
+    bool tray_available() const override { return false; }
+};
+
 class StealthOnBoard : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(rig_.InstallDrivers(), ""); }
@@ -67,6 +94,14 @@ protected:
     }
     bool icon_shown() { return !platform::notify_icons().empty(); }
     void flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    // What the last handler posted has run (the Run-value check among it) and the released
+    // dialogs are gone.
+    void settle() {
+        bool reached = false;
+        QTimer::singleShot(0, &rig_.Program().Form(), [&reached] { reached = true; });
+        EXPECT_TRUE(PumpUntil([&] { return reached; }, kPictureTimeout));
+        flush();
+    }
     // Unlocked, then the stealth dialog's BB1: stealth mode once its timer has run.
     void stealth_now() {
         StationProgram& program = rig_.Program();
@@ -76,7 +111,7 @@ protected:
         QPointer<TStealthForm> dialog = program.Stealth().StealthForm();
         ASSERT_TRUE(dialog);
         dialog->BB1()->click();
-        ASSERT_TRUE(PumpUntil([&] { return program.State().StealthActive; }, 5s));
+        ASSERT_TRUE(PumpUntil([&] { return program.State().StealthActive; }, kPictureTimeout));
         flush();
         EXPECT_TRUE(dialog.isNull());
     }
@@ -112,8 +147,12 @@ TEST_F(StealthOnBoard, StealthNowHidesTheWorkingStationAndALoginBringsItBack) {
     ASSERT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->windowTitle().toStdString(), "Скрытый режим и автозапуск");
     EXPECT_TRUE(tolm_test::SaveScreenshot(*dialog, TOLM_SCREENSHOT_DIR, "stealth_form.png"));
+    // The one-shot timer runs already when the dialog is released (hidden).
+    HideWatch released(program.Stealth().StealthModeTimer());
+    dialog->installEventFilter(&released);
     dialog->BB1()->click();
-    ASSERT_TRUE(PumpUntil([&] { return program.State().StealthActive; }, 5s));
+    EXPECT_EQ(released.timer_at_hide, std::optional<bool>(true));
+    ASSERT_TRUE(PumpUntil([&] { return program.State().StealthActive; }, kPictureTimeout));
     flush();
     EXPECT_TRUE(dialog.isNull());
     EXPECT_EQ(program.State().Access.AccessStatus, kAccessLocked);
@@ -128,7 +167,7 @@ TEST_F(StealthOnBoard, StealthNowHidesTheWorkingStationAndALoginBringsItBack) {
     // The hidden window still gets live pictures: its picture, blanked here, is drawn again.
     const_cast<QImage&>(window->Panel1()->Picture()).fill(Qt::black);
     ASSERT_NE(rig::CameraShown(*window), 3);
-    EXPECT_TRUE(PumpUntil([&] { return rig::CameraShown(*window) == 3; }, 5s));
+    EXPECT_TRUE(PumpUntil([&] { return rig::CameraShown(*window) == 3; }, kPictureTimeout));
 
     // With a password: a double click opens the login; the right password brings all back.
     ASSERT_TRUE(SavePasswordFile(files(), 1, "111"));
@@ -159,8 +198,17 @@ TEST_F(StealthOnBoard, StartWithStealthStoredStaysHidden) {
     ASSERT_TRUE(PumpUntil([&] { return program.State().StealthActive; }, kStartTimeout));
     rig::PumpFor(300ms);
     EXPECT_FALSE(program.Form().isVisible());
-    EXPECT_TRUE(icon_shown());
+    ASSERT_TRUE(icon_shown());
     EXPECT_TRUE(program.Stealth().IconHide1().Hidden());
+
+    // Without a password the double click logs in at once and brings the station back.
+    const platform::NotifyIcon icon = platform::notify_icons().front();
+    ASSERT_TRUE(platform::double_click_notify_icon(icon.window, icon.id, 0));
+    EXPECT_FALSE(program.State().StealthActive);
+    EXPECT_EQ(program.State().Access.AccessStatus, kAccessFull);
+    EXPECT_TRUE(program.Form().isVisible());
+    EXPECT_FALSE(icon_shown());
+    EXPECT_FALSE(program.Stealth().IconHide1().Hidden());
     rig_.CloseStation();
 }
 
@@ -178,8 +226,7 @@ TEST_F(StealthOnBoard, StartWithWindowsRegistersAndRemovesTheRunValue) {
             dialog->CB2()->click();
         }
         dialog->OKBtn()->click();
-        rig::PumpFor(100ms);
-        flush();
+        settle();
         EXPECT_TRUE(dialog.isNull());
         EXPECT_EQ(run_value_present(), ticked);
         SettingsState stored;
@@ -204,7 +251,7 @@ TEST_F(StealthOnBoard, StartWithWindowsRegistersAndRemovesTheRunValue) {
     ASSERT_TRUE(dialog);
     dialog->CB2()->click();
     dialog->OKBtn()->click();
-    ASSERT_TRUE(PumpUntil([&] { return !recorder_->boxes().empty(); }, 5s));
+    ASSERT_TRUE(PumpUntil([&] { return !recorder_->boxes().empty(); }, kPictureTimeout));
     flush();
     EXPECT_TRUE(dialog.isNull());
     const auto boxes = recorder_->boxes();
@@ -216,6 +263,34 @@ TEST_F(StealthOnBoard, StartWithWindowsRegistersAndRemovesTheRunValue) {
     SettingsState stored;
     LoadAutoRun(files(), stored);
     EXPECT_TRUE(stored.AutoStart);
+    rig_.CloseStation();
+}
+
+// Without a notification area the stealth button leaves the station as it is, unlocked and on
+// the screen, and says why on the error output.
+TEST_F(StealthOnBoard, WithoutATrayTheStationStaysVisible) {
+    NoTray no_tray;
+    rig_.StartMachine();
+    ASSERT_TRUE(rig_.StartStation({1}, kStartTimeout));
+    StationProgram& program = rig_.Program();
+    ASSERT_TRUE(PumpUntil([&] { return program.Form().isVisible(); }, kStartTimeout));
+    program.Access().PassButClick();
+    ASSERT_EQ(program.State().Access.AccessStatus, kAccessFull);
+    program.Stealth().StealthMenuClick();
+    QPointer<TStealthForm> dialog = program.Stealth().StealthForm();
+    ASSERT_TRUE(dialog);
+    testing::internal::CaptureStderr();
+    dialog->BB1()->click();
+    const bool stopped = PumpUntil([&] { return !program.Stealth().StealthModeTimer().isActive(); },
+                                   kPictureTimeout);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(stopped);
+    EXPECT_NE(err.find("no notification area"), std::string::npos) << err;
+    EXPECT_FALSE(program.State().StealthActive);
+    EXPECT_EQ(program.State().Access.AccessStatus, kAccessFull);
+    EXPECT_TRUE(program.Form().isVisible());
+    EXPECT_FALSE(program.Stealth().IconHide1().Hidden());
+    EXPECT_FALSE(icon_shown());
     rig_.CloseStation();
 }
 
@@ -291,7 +366,8 @@ TEST_F(StealthOnBoard, HiddenWindowsStillRaiseAlarms) {
     hw.set_sensor(1, 5, false);
     EXPECT_TRUE(PumpUntil([&] { return hw.relay_energised(1, 3); }, kPictureTimeout))
         << "sensor: the relay goes on";
-    EXPECT_TRUE(PumpUntil([&] { return !window->isMinimized(); }, 5s)) << "the alarm restore";
+    EXPECT_TRUE(PumpUntil([&] { return !window->isMinimized(); }, kPictureTimeout))
+        << "the alarm restore";
     EXPECT_FALSE(window->isVisible());
     hw.set_sensor(1, 5, true);
     EXPECT_TRUE(PumpUntil([&] { return !hw.relay_energised(1, 3); }, kPictureTimeout));

@@ -1,6 +1,6 @@
 // The stealth and autostart dialog's ending as a table: button × flags changed or not.
 #include "access/stealth_form_model.h"
-#include "program_dir_fixture.h"
+#include "work_log_dialog_fixture.h"
 
 #include "settings/settings_files.h"
 
@@ -17,76 +17,83 @@ struct Port : StealthDialogPort {
     void EnableStealthTimer() override { calls.push_back("timer"); }
 };
 
-class StealthDialog : public test::ProgramDirTest {
+class StealthDialog : public test::WorkLogDialogTest {
 protected:
-    void SetUp() override {
-        ProgramDirTest::SetUp();
-        std::string lang;
-        for (int n = 0; n < 250; ++n) {
-            lang += "L" + std::to_string(n) + "\r\n";
-        }
-        base_.LangList.SetText(lang);
-        base_.ReportFlags.fill(true);
-        base_.LocalClock = ([] { return LocalDateTime{2026, 3, 10, 12, 0, 7, 0}; });
-    }
-    std::string log() const { return text("20260310.rpt"); }
     SettingsState settings;
     Port port;
     StealthFormModel model{base_, settings, port};
 };
 
-constexpr const char* kOpen = "02 12:00:07 L245 \"L1\" L246\r\n";
-constexpr const char* kChanged = "02 12:00:07 L248 \"L1\" L249\r\n";
-constexpr const char* kCancelled = "02 12:00:07 L241\r\n";
-constexpr const char* kButton = "02 12:00:07 L244 \"L4\"\r\n";
-constexpr const char* kClose = "02 12:00:07 L245 \"L1\" L247\r\n";
+using Lines = std::vector<std::string>;
+const std::string kOpen = "L245 \"L1\" L246";
+const std::string kChanged = "L248 \"L1\" L249";
+const std::string kCancelled = "L241";
+const std::string kButton = "L244 \"L4\"";
+const std::string kClose = "L245 \"L1\" L247";
 
 TEST_F(StealthDialog, EndingsAsATable) {
     enum Button { OK, Cancel, BB1 };
+    // The station starts with stealth at start on and autostart off.
+    enum Tick { None, UntickCB1, TickCB2 };
     struct Case {
         const char* what;
         Button button;
-        bool tick_autostart; // CB2 ticked on a station without autostart
-        std::string log;
+        Tick tick;
+        Lines log;
         bool stealth_file, autostart_file;
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"OK unchanged", OK, false, std::string(kOpen) + kClose, true, false, {"remove"}},
-        {"OK changed", OK, true, std::string(kOpen) + kChanged + kClose, true, true, {"register"}},
-        {"Cancel unchanged", Cancel, false, std::string(kOpen) + kClose, true, false, {"remove"}},
-        {"Cancel changed",
+        {"OK unchanged", OK, None, {kOpen, kClose}, true, false, {"remove"}},
+        {"OK CB1", OK, UntickCB1, {kOpen, kChanged, kClose}, false, false, {"remove"}},
+        {"OK CB2", OK, TickCB2, {kOpen, kChanged, kClose}, true, true, {"register"}},
+        {"Cancel unchanged", Cancel, None, {kOpen, kClose}, true, false, {"remove"}},
+        {"Cancel CB1",
          Cancel,
-         true,
-         std::string(kOpen) + kChanged + kCancelled + kClose,
+         UntickCB1,
+         {kOpen, kChanged, kCancelled, kClose},
          true,
          false,
          {"remove"}},
-        {"BB1 unchanged",
-         BB1,
-         false,
-         std::string(kOpen) + kButton + kClose,
+        {"Cancel CB2",
+         Cancel,
+         TickCB2,
+         {kOpen, kChanged, kCancelled, kClose},
          true,
+         false,
+         {"remove"}},
+        {"BB1 unchanged", BB1, None, {kOpen, kButton, kClose}, true, false, {"remove", "timer"}},
+        {"BB1 CB1",
+         BB1,
+         UntickCB1,
+         {kOpen, kChanged, kButton, kClose},
+         false,
          false,
          {"remove", "timer"}},
-        {"BB1 changed",
+        {"BB1 CB2",
          BB1,
-         true,
-         std::string(kOpen) + kChanged + kButton + kClose,
+         TickCB2,
+         {kOpen, kChanged, kButton, kClose},
          true,
          true,
          {"register", "timer"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove(path("20260310.rpt"));
+        std::filesystem::remove(path("20261210.rpt"));
         settings = SettingsState{};
         settings.StealthAtStart = true;
-        ASSERT_TRUE(SaveStealth(base_, SettingsState{}));
-        ASSERT_TRUE(SaveAutoRun(base_, SettingsState{}));
+        // The files hold the opposite of what the ending writes, so each write shows.
+        SettingsState before;
+        before.StealthAtStart = !c.stealth_file;
+        before.AutoStart = !c.autostart_file;
+        ASSERT_TRUE(SaveStealth(base_, before));
+        ASSERT_TRUE(SaveAutoRun(base_, before));
         port.calls.clear();
         model.FormShow();
-        if (c.tick_autostart) {
+        if (c.tick == UntickCB1) {
+            model.CB1Click(false);
+        } else if (c.tick == TickCB2) {
             model.CB2Click(true);
         }
         switch (c.button) {
@@ -101,7 +108,8 @@ TEST_F(StealthDialog, EndingsAsATable) {
             break;
         }
         model.FormDestroy();
-        EXPECT_EQ(log(), c.log);
+        EXPECT_EQ(LogLines(), c.log);
+        // The Run value follows AutoStart; BB1 arms the timer last, before the form goes.
         EXPECT_EQ(port.calls, c.calls);
         // Both files are always written, with the flags as the ending left them.
         SettingsState stored;
@@ -109,22 +117,26 @@ TEST_F(StealthDialog, EndingsAsATable) {
         LoadAutoRun(base_, stored);
         EXPECT_EQ(stored.StealthAtStart, c.stealth_file);
         EXPECT_EQ(stored.AutoStart, c.autostart_file);
+        EXPECT_EQ(settings.StealthAtStart, c.stealth_file);
         EXPECT_EQ(settings.AutoStart, c.autostart_file);
     }
 }
 
 TEST_F(StealthDialog, FreedFromOutsideLogsOnlyTheClosingLineAndKeepsTheTicks) {
     ASSERT_TRUE(SaveStealth(base_, SettingsState{}));
+    ASSERT_TRUE(SaveAutoRun(base_, SettingsState{}));
     model.FormShow();
     model.CB1Click(true);
     model.CB2Click(true);
     model.FormDestroy();
-    EXPECT_EQ(log(), std::string(kOpen) + kClose);
+    EXPECT_EQ(LogLines(), (Lines{kOpen, kClose}));
     EXPECT_TRUE(port.calls.empty());
     EXPECT_TRUE(settings.StealthAtStart && settings.AutoStart);
     SettingsState stored;
     LoadStealth(base_, stored);
+    LoadAutoRun(base_, stored);
     EXPECT_FALSE(stored.StealthAtStart);
+    EXPECT_FALSE(stored.AutoStart);
 }
 
 } // namespace
