@@ -7,6 +7,7 @@
 #include "disk_write_fixture.h"
 #include "widget_input.h"
 
+#include "base/dialog_log.h"
 #include "settings/settings_files.h"
 #include "ui/common/info_form.h"
 #include "ui/common/qt_text.h"
@@ -138,6 +139,11 @@ TEST_F(DiskWriteModeForm, FreedDuringTheQuestionErasesNothing) {
     EXPECT_TRUE(settings.UseCashe);
     EXPECT_FALSE(std::filesystem::exists(program.path() / "bufini.pdt"));
     EXPECT_EQ(notice.FormInfo(), nullptr);
+    // Only the closing line after the opening: no changes line.
+    const std::vector<std::string> log = LogLines();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], DialogLogText(base.LangList, 245, base.LangList[91], 246));
+    EXPECT_EQ(log.back(), DialogLogText(base.LangList, 245, base.LangList[91], 247));
 }
 
 } // namespace
