@@ -1,6 +1,7 @@
-// The work-log viewer's and settings' forms: the viewer's list, day and filter; the settings'
-// boxes, the days edit with pasted text, the close box as Cancel, a free from outside that
-// cancels nothing; screenshots (build/screenshots/view_rep.png, rep.png).
+// The work-log viewer's and settings' forms: the viewer's list, day and filter, Escape ignored,
+// no closing line when freed from outside; the settings' boxes, the days edit with pasted text,
+// the close box and Escape as Cancel, a free from outside that cancels nothing; screenshots
+// (build/screenshots/view_rep.png, rep.png).
 #include "ui/worklog/rep_form.h"
 #include "ui/worklog/view_rep_form.h"
 
@@ -97,6 +98,16 @@ TEST_F(WorkLogForms, ViewerListsTheDaysAndFiltersTheNewest) {
     EXPECT_FALSE(form);
     EXPECT_FALSE(registry.IsOpen(SettingsDialog::ViewRep));
     EXPECT_EQ(LogLines(), (std::vector<std::string>{base.LangList[242], base.LangList[243]}));
+
+    // Freed from outside: its close does not run, so no closing line.
+    form = OpenSettingsDialog<TViewRepForm>(registry, SettingsDialog::ViewRep,
+                                            [this] { return new TViewRepForm(base); });
+    ASSERT_TRUE(form);
+    registry.Free(SettingsDialog::ViewRep);
+    tolm_test::DrainDeletes();
+    EXPECT_FALSE(form);
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{base.LangList[242], base.LangList[243],
+                                                    base.LangList[242]}));
 }
 
 TEST_F(WorkLogForms, SettingsBoxesDaysAndTheCloseBoxAndEscapeAsCancel) {
