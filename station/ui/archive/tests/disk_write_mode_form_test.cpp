@@ -1,6 +1,6 @@
 // The disk write mode form over an archive recorded by the camera window's writer: an
 // unchanged OK asks nothing, Cancel in the question keeps the dialog and its edits, OK erases
-// and applies, a free during the question erases nothing; a screenshot
+// and applies, a free during the question erases nothing, Return ends a cell edit; a screenshot
 // (build/screenshots/disk_write_mode.png).
 #include "ui/archive/disk_write_mode_form.h"
 
@@ -116,6 +116,21 @@ TEST_F(DiskWriteModeForm, CancelInTheQuestionKeepsTheDialogAndItsEdits) {
     LoadBufIni(base, saved);
     EXPECT_FALSE(saved.CyclicWrite);
     EXPECT_EQ(saved.BufMinFree[3], 30);
+}
+
+TEST_F(DiskWriteModeForm, ReturnEndsTheCellEdit) {
+    form->DG1()->Select(1, 2);
+    form->DG1()->Edit();
+    ASSERT_NE(form->DG1()->Editor(), nullptr);
+    QPointer<QLineEdit> editor = form->DG1()->Editor();
+    editor->insert("D:\\arch");
+    QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor, &ret);
+    tolm_test::DrainDeletes();
+    EXPECT_EQ(form->DG1()->Editor(), nullptr);
+    EXPECT_EQ(form->Model().Edits().Dirs[1], "D:\\arch");
+    EXPECT_EQ(box->boxes, 0);
+    EXPECT_TRUE(form);
 }
 
 TEST_F(DiskWriteModeForm, EscapeIsCancelAndDropsTheEdits) {
