@@ -1,5 +1,6 @@
 #include "prior_form.h"
 
+#include "ui/common/cell_editor.h"
 #include "ui/common/qt_text.h"
 
 #include <QCloseEvent>
@@ -122,26 +123,17 @@ void PriorGrid::EditName() {
     if (row == 0) {
         return;
     }
-    editor_ = new QLineEdit(viewport());
-    editor_->setObjectName("NameEditor");
-    editor_->setFrame(false);
-    editor_->setGeometry(CellRect(1, row).adjusted(1, 1, -1, -1));
-    editor_->setText(QtText(model_.EditText()));
     // The name is stored as it is typed.
-    QObject::connect(editor_, &QLineEdit::textEdited, this,
-                     [this](const QString& text) { model_.SetEditText(StationText(text)); });
-    QObject::connect(editor_, &QLineEdit::editingFinished, this, [this] { FinishEdit(); });
-    editor_->show();
-    editor_->setFocus();
+    editor_ = OpenCellEditor(
+        viewport(), "NameEditor", CellRect(1, row), QtText(model_.EditText()),
+        [this](const QString& text) { model_.SetEditText(StationText(text)); },
+        [this] { FinishEdit(); });
 }
 
 void PriorGrid::FinishEdit() {
-    if (editor_ == nullptr) {
+    if (!CloseCellEditor(editor_)) {
         return;
     }
-    QLineEdit* editor = std::exchange(editor_, nullptr);
-    editor->hide();
-    editor->deleteLater();
     setFocus();
     viewport()->update();
 }

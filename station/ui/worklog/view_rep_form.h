@@ -33,9 +33,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    // The close box and Escape: FormClose, then the form goes.
+    // The close box: FormClose, then the form goes.
     void closeEvent(QCloseEvent* e) override;
-    void reject() override { close(); }
+    // Escape: the viewer has no Cancel button, so nothing happens.
+    void reject() override {}
 
 private:
     void show_day();

@@ -5,7 +5,8 @@
 // address work only after the board map names them ("hrdini.pdt" holds the new map, after
 // Cancel the old); what the dialogs set that a configuration holds survives a save and load
 // of the configuration.
-#include "station_rig.h"
+#include "board_dialogs_fixture.h"
+#include "widget_input.h"
 
 #include "base/codepage.h"
 #include "settings/settings_files.h"
@@ -14,7 +15,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -30,6 +30,9 @@
 namespace station {
 namespace {
 
+using board_dialogs_test::Find;
+using board_dialogs_test::Trigger;
+
 using namespace std::chrono_literals;
 using rig::kCameraOfChip;
 using rig::kPictureTimeout;
@@ -38,20 +41,8 @@ using rig::PumpFor;
 using rig::PumpUntil;
 using Model = AdjFoundModel;
 
-template <class W> W* find(QWidget* root, const char* name) {
-    W* w = root->findChild<W*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
-
-void drain_deletes() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 class BoardDialogsWithAlarms : public ::testing::Test {
 protected:
-    void trigger(const char* item) { rig_.Program().Form().MenuItem(item)->trigger(); }
-
     // The stored configuration's station with its four windows showing their cameras, open.
     void Start() {
         ASSERT_EQ(rig_.InstallDrivers(), "");
@@ -93,25 +84,25 @@ protected:
             m.EditChange(Model::Edit::AlarmOutputTime, "0");
         }
         dialog->OKBtnClick();
-        drain_deletes();
+        tolm_test::DrainDeletes();
     }
 
     // Monitor `m` chosen by detection results only, through the monitor modes dialog.
     void MonitorByAlarms(int m) {
-        trigger("MonControlMenu");
+        Trigger(rig_, "MonControlMenu");
         QPointer<TFormMonControl> modes = rig_.Program().HardwareDialogs().MonControl();
         ASSERT_TRUE(modes);
-        find<QSpinBox>(modes, "UpDown2")->setValue(m);
-        find<QCheckBox>(modes, "ManualCB")->setChecked(false);
-        find<QCheckBox>(modes, "FindCB")->setChecked(true);
-        find<QPushButton>(modes, "OKBtn")->click();
-        drain_deletes();
+        Find<QSpinBox>(modes, "UpDown2")->setValue(m);
+        Find<QCheckBox>(modes, "ManualCB")->setChecked(false);
+        Find<QCheckBox>(modes, "FindCB")->setChecked(true);
+        Find<QPushButton>(modes, "OKBtn")->click();
+        tolm_test::DrainDeletes();
     }
 
     // The board map dialog with the sensors on board 3 at 0x75, then, once `sensors_moved`
     // answers true and a few main-cycle passes later, the relays on board 2 at 0x72; left open.
     QPointer<TAdjHardForm> MapMoved(const std::function<bool()>& sensors_moved) {
-        trigger("AdjHardMenu");
+        Trigger(rig_, "AdjHardMenu");
         QPointer<TAdjHardForm> map = rig_.Program().HardwareDialogs().AdjHard();
         EXPECT_TRUE(map);
         if (map) {
@@ -152,7 +143,7 @@ TEST_F(BoardDialogsWithAlarms, MonitorGoesToPriorityOneAndRenamesReachTheWindows
         ASSERT_NE(dialog, nullptr);
         dialog->Model().RemSelect(1);
         dialog->OKBtnClick();
-        drain_deletes();
+        tolm_test::DrainDeletes();
     }
     TFormChanel* remote = rig_.WindowInSlot(3);
     ASSERT_NE(remote, nullptr);
@@ -167,7 +158,7 @@ TEST_F(BoardDialogsWithAlarms, MonitorGoesToPriorityOneAndRenamesReachTheWindows
     EXPECT_EQ(hw.monitor_route(1, 2), first);
 
     // The second window's camera moved up to priority 1: it takes the monitor.
-    trigger("PriorMenu");
+    Trigger(rig_, "PriorMenu");
     QPointer<TPriorForm> names = program.HardwareDialogs().Prior();
     ASSERT_TRUE(names);
     ASSERT_TRUE(names->Model().SelectRow(tables.CamPriority[second]));
@@ -194,15 +185,15 @@ TEST_F(BoardDialogsWithAlarms, MonitorGoesToPriorityOneAndRenamesReachTheWindows
     names->DG1()->FinishEdit();
     EXPECT_EQ(tables.CamNames[static_cast<std::size_t>(kCameraOfChip[2])], "Yard");
     EXPECT_EQ(remote->windowTitle(), remote_caption);
-    find<QPushButton>(names, "OKBtn")->click();
-    drain_deletes();
+    Find<QPushButton>(names, "OKBtn")->click();
+    tolm_test::DrainDeletes();
     EXPECT_EQ(rig_.WindowInSlot(2)->windowTitle(), "Gate");
     EXPECT_EQ(remote->windowTitle(), remote_caption);
     EXPECT_EQ(hw.monitor_route(1, 2), second);
 
     hw.set_sensor(1, 5, true);
     rig_.CloseStation();
-    drain_deletes();
+    tolm_test::DrainDeletes();
 }
 
 TEST_F(BoardDialogsWithAlarms, RelaysAndSensorsWorkWhereTheMapSays) {
@@ -232,8 +223,8 @@ TEST_F(BoardDialogsWithAlarms, RelaysAndSensorsWorkWhereTheMapSays) {
     EXPECT_TRUE(PumpUntil([&] { return hw.relay_energised(1, 3); }, kPictureTimeout));
     // Cancel: the old map again, in force and in "hrdini.pdt"; the opened sensor is not seen,
     // so the relay stays as it was last written.
-    find<QPushButton>(map, "CancelBtn")->click();
-    drain_deletes();
+    Find<QPushButton>(map, "CancelBtn")->click();
+    tolm_test::DrainDeletes();
     EXPECT_TRUE(map.isNull());
     EXPECT_EQ(StoredMap(), kHrdMapDefaults);
     EXPECT_EQ(rig_.Program().State().Settings.HrdMap, kHrdMapDefaults);
@@ -244,8 +235,8 @@ TEST_F(BoardDialogsWithAlarms, RelaysAndSensorsWorkWhereTheMapSays) {
     // OK: the new map in force and stored; the relay follows the sensor both ways.
     map = MapMoved([&] { return window.OutputActive == 0; });
     ASSERT_TRUE(map);
-    find<QPushButton>(map, "OKBtn")->click();
-    drain_deletes();
+    Find<QPushButton>(map, "OKBtn")->click();
+    tolm_test::DrainDeletes();
     const HrdMapTable moved = StoredMap();
     EXPECT_EQ(moved.UprChanel, 2);
     EXPECT_EQ(moved.UprAdr, 2);
@@ -259,7 +250,7 @@ TEST_F(BoardDialogsWithAlarms, RelaysAndSensorsWorkWhereTheMapSays) {
     EXPECT_TRUE(PumpUntil([&] { return !hw.relay_energised(1, 3); }, kPictureTimeout));
 
     rig_.CloseStation();
-    drain_deletes();
+    tolm_test::DrainDeletes();
     EXPECT_EQ(hw.relay_byte(1), 255);
 }
 
@@ -333,29 +324,29 @@ TEST_F(BoardDialogsWithAlarms, ConfigurationKeepsWhatTheDialogsSet) {
     const DialogSettings first = now();
 
     // Capture tuning: board 2 input 5 by hand at 40, the notch off, 120 ms, the PCI box.
-    trigger("AdjADCMenu");
+    Trigger(rig_, "AdjADCMenu");
     QPointer<TAdjGainForm> gain = program.HardwareDialogs().AdjGain();
     ASSERT_TRUE(gain);
-    find<QSpinBox>(gain, "UpDown2")->setValue(2);
-    find<QSpinBox>(gain, "UpDown1")->setValue(5);
-    find<QCheckBox>(gain, "CB1")->setChecked(!first.AutoGain[2][5]);
-    find<QSlider>(gain, "ScrollBar1")->setValue(first.AdcRange[2][5] == 40 ? 41 : 40);
-    find<QCheckBox>(gain, "CB2")->setChecked(!first.NotchOff[2]);
-    find<QSlider>(gain, "DelayTB")->setValue(first.SwitchDelay[2] == 120 ? 130 : 120);
-    find<QCheckBox>(gain, "PCICB")->setChecked(!first.PciFix);
-    find<QPushButton>(gain, "OKBtn")->click();
-    drain_deletes();
+    Find<QSpinBox>(gain, "UpDown2")->setValue(2);
+    Find<QSpinBox>(gain, "UpDown1")->setValue(5);
+    Find<QCheckBox>(gain, "CB1")->setChecked(!first.AutoGain[2][5]);
+    Find<QSlider>(gain, "ScrollBar1")->setValue(first.AdcRange[2][5] == 40 ? 41 : 40);
+    Find<QCheckBox>(gain, "CB2")->setChecked(!first.NotchOff[2]);
+    Find<QSlider>(gain, "DelayTB")->setValue(first.SwitchDelay[2] == 120 ? 130 : 120);
+    Find<QCheckBox>(gain, "PCICB")->setChecked(!first.PciFix);
+    Find<QPushButton>(gain, "OKBtn")->click();
+    tolm_test::DrainDeletes();
     // Monitor modes: monitor 3 flipped both ways.
-    trigger("MonControlMenu");
+    Trigger(rig_, "MonControlMenu");
     QPointer<TFormMonControl> modes = program.HardwareDialogs().MonControl();
     ASSERT_TRUE(modes);
-    find<QSpinBox>(modes, "UpDown2")->setValue(3);
-    find<QCheckBox>(modes, "ManualCB")->setChecked(!first.MonManual[3]);
-    find<QCheckBox>(modes, "FindCB")->setChecked(!first.MonByFind[3]);
-    find<QPushButton>(modes, "OKBtn")->click();
-    drain_deletes();
+    Find<QSpinBox>(modes, "UpDown2")->setValue(3);
+    Find<QCheckBox>(modes, "ManualCB")->setChecked(!first.MonManual[3]);
+    Find<QCheckBox>(modes, "FindCB")->setChecked(!first.MonByFind[3]);
+    Find<QPushButton>(modes, "OKBtn")->click();
+    tolm_test::DrainDeletes();
     // Names: the camera of priority 3 one place up and renamed.
-    trigger("PriorMenu");
+    Trigger(rig_, "PriorMenu");
     QPointer<TPriorForm> names = program.HardwareDialogs().Prior();
     ASSERT_TRUE(names);
     ASSERT_TRUE(names->Model().SelectRow(3));
@@ -365,17 +356,17 @@ TEST_F(BoardDialogsWithAlarms, ConfigurationKeepsWhatTheDialogsSet) {
     names->DG1()->Editor()->selectAll();
     names->DG1()->Editor()->insert("Gate");
     names->DG1()->FinishEdit();
-    find<QPushButton>(names, "OKBtn")->click();
-    drain_deletes();
+    Find<QPushButton>(names, "OKBtn")->click();
+    tolm_test::DrainDeletes();
     // Work-log settings: the network category flipped, 45 days.
-    trigger("AdjRepMenu");
+    Trigger(rig_, "AdjRepMenu");
     QPointer<TRepForm> rep = program.LogDialogs().RepForm();
     ASSERT_TRUE(rep);
     rep->C(4)->click();
     rep->Edit1()->selectAll();
     rep->Edit1()->insert(first.ReportDays == 45 ? "46" : "45");
-    find<QPushButton>(rep, "OKBtn")->click();
-    drain_deletes();
+    Find<QPushButton>(rep, "OKBtn")->click();
+    tolm_test::DrainDeletes();
     const DialogSettings second = now();
     EXPECT_NE(second.AdcRange[2][5], first.AdcRange[2][5]);
     EXPECT_EQ(Differences(second, first), " AutoGain NotchOff SwitchDelay PciFix MonManual "
@@ -388,7 +379,7 @@ TEST_F(BoardDialogsWithAlarms, ConfigurationKeepsWhatTheDialogsSet) {
     const auto carry = [&](int column, int row) {
         dialog->Model().MouseDown(column, row);
         dialog->Carry(dialog->Model().MouseUp(column, row));
-        drain_deletes();
+        tolm_test::DrainDeletes();
     };
     carry(AdjConfModel::kSaveColumn, 2);
     EXPECT_EQ(conf.State().CurConf, 2);
@@ -400,9 +391,9 @@ TEST_F(BoardDialogsWithAlarms, ConfigurationKeepsWhatTheDialogsSet) {
     EXPECT_EQ(Differences(now(), second), "") << "configuration 2 with what the dialogs set";
     ASSERT_TRUE(dialog);
     dialog->CancelBtnClick();
-    drain_deletes();
+    tolm_test::DrainDeletes();
     rig_.CloseStation();
-    drain_deletes();
+    tolm_test::DrainDeletes();
 }
 
 } // namespace

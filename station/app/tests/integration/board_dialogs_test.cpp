@@ -5,7 +5,8 @@
 // box sets bit 7 of both decoder registers; the PCI box writes the host bridge and logs it,
 // Cancel restores it; a window's monitor menu moves the crosspoint only while manual mode is
 // ticked; a rename re-captions the window and Cancel brings the old caption back.
-#include "station_rig.h"
+#include "board_dialogs_fixture.h"
+#include "widget_input.h"
 
 #include "settings/settings_files.h"
 #include "ui/common/qt_text.h"
@@ -13,7 +14,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -28,21 +28,14 @@
 namespace station {
 namespace {
 
+using board_dialogs_test::Find;
+using board_dialogs_test::Trigger;
+
 using namespace std::chrono_literals;
 using rig::PumpFor;
 using rig::PumpUntil;
 
 constexpr auto kStartTimeout = 20s;
-
-template <class W> W* find(QWidget* root, const char* name) {
-    W* w = root->findChild<W*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
-
-void drain_deletes() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 // The mean luma above black (16) of a camera window's picture, or -1 without one.
 double LumaAboveBlack(TFormChanel& window) {
@@ -63,7 +56,6 @@ double LumaAboveBlack(TFormChanel& window) {
 
 class BoardDialogsOnBoard : public ::testing::Test {
 protected:
-    void trigger(const char* item) { rig_.Program().Form().MenuItem(item)->trigger(); }
     std::uint32_t bridge() {
         machine::Machine& m = rig_.Machine();
         const machine::PciLocation at = m.bridge_location().value();
@@ -110,36 +102,36 @@ TEST_F(BoardDialogsOnBoard, TuningMapMonitorsAndNames) {
     const std::string log_before = work_log();
 
     // Capture tuning: chip 1 input 3, automatic off, level 50; the notch box.
-    trigger("AdjADCMenu");
+    Trigger(rig_, "AdjADCMenu");
     QPointer<TAdjGainForm> gain = dialogs.AdjGain();
     ASSERT_TRUE(gain);
-    find<QSpinBox>(gain, "UpDown1")->setValue(3);
-    find<QCheckBox>(gain, "CB1")->setChecked(false);
-    find<QSlider>(gain, "ScrollBar1")->setValue(50);
-    find<QCheckBox>(gain, "CB2")->setChecked(true);
+    Find<QSpinBox>(gain, "UpDown1")->setValue(3);
+    Find<QCheckBox>(gain, "CB1")->setChecked(false);
+    Find<QSlider>(gain, "ScrollBar1")->setValue(50);
+    Find<QCheckBox>(gain, "CB2")->setChecked(true);
     EXPECT_TRUE(PumpUntil([&] { return notch_bits(1); }, 5s));
     // The PCI box: written and logged; Cancel writes the start value back.
-    ASSERT_TRUE(find<QCheckBox>(gain, "PCICB")->isEnabled());
-    find<QCheckBox>(gain, "PCICB")->setChecked(true);
+    ASSERT_TRUE(Find<QCheckBox>(gain, "PCICB")->isEnabled());
+    Find<QCheckBox>(gain, "PCICB")->setChecked(true);
     EXPECT_EQ(bridge(), 0x16u);
     const std::string written = program.State().Base.LangList[293] + " 00000016";
     EXPECT_NE(work_log().find(written, log_before.size()), std::string::npos);
-    find<QPushButton>(gain, "CancelBtn")->click();
-    drain_deletes();
+    Find<QPushButton>(gain, "CancelBtn")->click();
+    tolm_test::DrainDeletes();
     EXPECT_TRUE(gain.isNull());
     EXPECT_EQ(bridge(), 0x10u);
     EXPECT_FALSE(program.Live().Tables.NotchOff[1]);
     EXPECT_TRUE(PumpUntil([&] { return !notch_bits(1); }, 5s));
 
     // Again with OK: the level stays, but the DAC is not where the map says.
-    trigger("AdjADCMenu");
+    Trigger(rig_, "AdjADCMenu");
     gain = dialogs.AdjGain();
     ASSERT_TRUE(gain);
-    find<QSpinBox>(gain, "UpDown1")->setValue(3);
-    find<QCheckBox>(gain, "CB1")->setChecked(false);
-    find<QSlider>(gain, "ScrollBar1")->setValue(50);
-    find<QPushButton>(gain, "OKBtn")->click();
-    drain_deletes();
+    Find<QSpinBox>(gain, "UpDown1")->setValue(3);
+    Find<QCheckBox>(gain, "CB1")->setChecked(false);
+    Find<QSlider>(gain, "ScrollBar1")->setValue(50);
+    Find<QPushButton>(gain, "OKBtn")->click();
+    tolm_test::DrainDeletes();
     PumpFor(500ms);
     EXPECT_NE(rig_.Machine().dac_level(1, 1), 50);
 
@@ -150,7 +142,7 @@ TEST_F(BoardDialogsOnBoard, TuningMapMonitorsAndNames) {
 
     // The board map: the DAC on board 2. The unchanged level goes out at once, and the
     // picture darkens by the gain (96 - 50) / 64.
-    trigger("AdjHardMenu");
+    Trigger(rig_, "AdjHardMenu");
     QPointer<TAdjHardForm> map = dialogs.AdjHard();
     ASSERT_TRUE(map);
     map->List(HrdEntry::DacChanel)->setCurrentIndex(1);
@@ -163,8 +155,8 @@ TEST_F(BoardDialogsOnBoard, TuningMapMonitorsAndNames) {
         },
         5s))
         << "luma above black " << LumaAboveBlack(*window) << ", was " << bright;
-    find<QPushButton>(map, "OKBtn")->click();
-    drain_deletes();
+    Find<QPushButton>(map, "OKBtn")->click();
+    tolm_test::DrainDeletes();
     SettingsState file;
     LoadHrdIni(program.State().Base, file);
     EXPECT_EQ(file.HrdMap.DacChanel, 2);
@@ -172,31 +164,31 @@ TEST_F(BoardDialogsOnBoard, TuningMapMonitorsAndNames) {
     // Monitor 2 by hand: off, the window's menu does nothing; on, it routes camera 3.
     const int routed = rig_.Machine().monitor_route(1, 2);
     ASSERT_NE(routed, 3);
-    trigger("MonControlMenu");
+    Trigger(rig_, "MonControlMenu");
     QPointer<TFormMonControl> modes = dialogs.MonControl();
     ASSERT_TRUE(modes);
-    find<QSpinBox>(modes, "UpDown2")->setValue(2);
-    find<QCheckBox>(modes, "ManualCB")->setChecked(false);
-    find<QPushButton>(modes, "OKBtn")->click();
-    drain_deletes();
+    Find<QSpinBox>(modes, "UpDown2")->setValue(2);
+    Find<QCheckBox>(modes, "ManualCB")->setChecked(false);
+    Find<QPushButton>(modes, "OKBtn")->click();
+    tolm_test::DrainDeletes();
     QAction* mon2 = window->MonSelectMenu()->findChild<QAction*>("Mon2");
     ASSERT_NE(mon2, nullptr);
     mon2->trigger();
     PumpFor(300ms);
     EXPECT_EQ(rig_.Machine().monitor_route(1, 2), routed);
-    trigger("MonControlMenu");
+    Trigger(rig_, "MonControlMenu");
     modes = dialogs.MonControl();
     ASSERT_TRUE(modes);
-    find<QSpinBox>(modes, "UpDown2")->setValue(2);
-    find<QCheckBox>(modes, "ManualCB")->setChecked(true);
-    find<QPushButton>(modes, "OKBtn")->click();
-    drain_deletes();
+    Find<QSpinBox>(modes, "UpDown2")->setValue(2);
+    Find<QCheckBox>(modes, "ManualCB")->setChecked(true);
+    Find<QPushButton>(modes, "OKBtn")->click();
+    tolm_test::DrainDeletes();
     mon2->trigger();
     EXPECT_TRUE(PumpUntil([&] { return rig_.Machine().monitor_route(1, 2) == 3; }, 5s));
 
     // Camera 3 renamed: its window's caption follows; Cancel brings the old one back.
     const QString old_caption = window->windowTitle();
-    trigger("PriorMenu");
+    Trigger(rig_, "PriorMenu");
     QPointer<TPriorForm> names = dialogs.Prior();
     ASSERT_TRUE(names);
     ASSERT_TRUE(names->Model().SelectRow(program.Live().Tables.CamPriority[3]));
@@ -205,12 +197,12 @@ TEST_F(BoardDialogsOnBoard, TuningMapMonitorsAndNames) {
     names->DG1()->Editor()->selectAll();
     names->DG1()->Editor()->insert("Gate");
     EXPECT_EQ(window->windowTitle(), "Gate");
-    find<QPushButton>(names, "CancelBtn")->click();
-    drain_deletes();
+    Find<QPushButton>(names, "CancelBtn")->click();
+    tolm_test::DrainDeletes();
     EXPECT_EQ(window->windowTitle(), old_caption);
 
     rig_.CloseStation();
-    drain_deletes();
+    tolm_test::DrainDeletes();
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // erased, the settings applied and "bufini.pdt" written at once; a failed clear takes nothing.
 #include "camera/disk_write_mode_model.h"
 
-#include "camera_fixture.h"
+#include "disk_write_fixture.h"
 
 #include "archive/archive_files.h"
 #include "base/dialog_log.h"
@@ -16,30 +16,8 @@
 namespace camera_test {
 namespace {
 
-class DiskWriteMode : public CameraFixture {
+class DiskWriteMode : public DiskWriteFixture {
 protected:
-    DiskWriteMode() {
-        window.WriteOnAlarm = 1;
-        window.WriteJpeg = 0;
-        window.WriteInterval = 0;
-    }
-
-    // Alarm frames recorded by the camera window's writer into the station's archive.
-    void Record(int frames) {
-        Detect();
-        for (int i = 0; i < frames; ++i) {
-            clock.advance(40);
-            actions.Save_To_Disk(window, header, pixels, 0);
-        }
-    }
-    std::int64_t ArchiveFiles() const {
-        std::int64_t n = 0;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(program.path())) {
-            const std::string ext = e.path().extension().string();
-            n += ext == ".ind" || ext == ".in0" || ext == ".in1" || ext == ".in2" || ext == ".dat";
-        }
-        return n;
-    }
     DiskWriteModePorts Ports() {
         return {base,
                 settings,

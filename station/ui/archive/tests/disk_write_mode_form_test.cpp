@@ -1,11 +1,13 @@
 // The disk write mode form over an archive recorded by the camera window's writer: an
 // unchanged OK asks nothing, Cancel in the question keeps the dialog and its edits, OK erases
-// and applies, a free during the question erases nothing; a screenshot
+// and applies, a free during the question erases nothing, Return ends a cell edit; a screenshot
 // (build/screenshots/disk_write_mode.png).
 #include "ui/archive/disk_write_mode_form.h"
 
-#include "camera_fixture.h"
+#include "disk_write_fixture.h"
+#include "widget_input.h"
 
+#include "base/dialog_log.h"
 #include "settings/settings_files.h"
 #include "ui/common/info_form.h"
 #include "ui/common/qt_text.h"
@@ -16,7 +18,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,10 +31,6 @@ namespace {
 void escape(QWidget* w) {
     QKeyEvent e(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &e);
-}
-
-void drain_deletes() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Answers every question by running `during` (timers of the station while the box is open)
@@ -51,18 +48,11 @@ struct BoxWithTimers : platform::UiRecorder {
     }
 };
 
-class DiskWriteModeForm : public CameraFixture {
+class DiskWriteModeForm : public DiskWriteFixture {
 protected:
     DiskWriteModeForm() {
         EXPECT_TRUE(base.LangList.LoadFromFile(std::filesystem::path(TOLM_BIN_DIR) / "tolm.lng"));
-        window.WriteOnAlarm = 1;
-        window.WriteJpeg = 0;
-        window.WriteInterval = 0;
-        Detect();
-        for (int i = 0; i < 4; ++i) {
-            clock.advance(40);
-            actions.Save_To_Disk(window, header, pixels, 0);
-        }
+        Record(4);
         form =
             OpenSettingsDialog<TFormDiskWriteMode>(registry, SettingsDialog::DiskWriteMode, [this] {
                 return new TFormDiskWriteMode(
@@ -70,18 +60,8 @@ protected:
                     {base, settings, archive, notice, [this] { notice.Free(); }, {}});
             });
     }
-    std::int64_t ArchiveFiles() const {
-        std::int64_t n = 0;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(program.path())) {
-            const std::string ext = e.path().extension().string();
-            n += ext == ".ind" || ext == ".in0" || ext == ".in1" || ext == ".in2" || ext == ".dat";
-        }
-        return n;
-    }
-
     void save_screenshot() {
-        QDir().mkpath(TOLM_SCREENSHOT_DIR);
-        EXPECT_TRUE(form->grab().save(QString(TOLM_SCREENSHOT_DIR) + "/disk_write_mode.png"));
+        EXPECT_TRUE(tolm_test::SaveScreenshot(*form, TOLM_SCREENSHOT_DIR, "disk_write_mode.png"));
     }
 
     std::shared_ptr<BoxWithTimers> box = std::make_shared<BoxWithTimers>();
@@ -98,7 +78,7 @@ TEST_F(DiskWriteModeForm, ShowsTheSettingsAndAnUnchangedOkAsksNothing) {
     EXPECT_EQ(form->windowFlags() & Qt::WindowCloseButtonHint, Qt::WindowFlags());
     save_screenshot();
     form->OKBtn()->click();
-    drain_deletes();
+    tolm_test::DrainDeletes();
     EXPECT_FALSE(form);
     EXPECT_EQ(box->boxes, 0);
     EXPECT_GT(ArchiveFiles(), 0);
@@ -116,7 +96,7 @@ TEST_F(DiskWriteModeForm, CancelInTheQuestionKeepsTheDialogAndItsEdits) {
     EXPECT_EQ(form->Model().Edits().MinFree[3], 30);
     box->button = IDCANCEL;
     form->OKBtn()->click();
-    drain_deletes();
+    tolm_test::DrainDeletes();
     ASSERT_TRUE(form);
     EXPECT_EQ(box->boxes, 1);
     EXPECT_FALSE(form->Model().Edits().Cyclic);
@@ -126,7 +106,7 @@ TEST_F(DiskWriteModeForm, CancelInTheQuestionKeepsTheDialogAndItsEdits) {
 
     box->button = IDOK;
     form->OKBtn()->click();
-    drain_deletes();
+    tolm_test::DrainDeletes();
     EXPECT_FALSE(form);
     EXPECT_EQ(ArchiveFiles(), 0);
     EXPECT_EQ(notice.FormInfo(), nullptr);
@@ -138,10 +118,25 @@ TEST_F(DiskWriteModeForm, CancelInTheQuestionKeepsTheDialogAndItsEdits) {
     EXPECT_EQ(saved.BufMinFree[3], 30);
 }
 
+TEST_F(DiskWriteModeForm, ReturnEndsTheCellEdit) {
+    form->DG1()->Select(1, 2);
+    form->DG1()->Edit();
+    ASSERT_NE(form->DG1()->Editor(), nullptr);
+    QPointer<QLineEdit> editor = form->DG1()->Editor();
+    editor->insert("D:\\arch");
+    QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor, &ret);
+    tolm_test::DrainDeletes();
+    EXPECT_EQ(form->DG1()->Editor(), nullptr);
+    EXPECT_EQ(form->Model().Edits().Dirs[1], "D:\\arch");
+    EXPECT_EQ(box->boxes, 0);
+    EXPECT_TRUE(form);
+}
+
 TEST_F(DiskWriteModeForm, EscapeIsCancelAndDropsTheEdits) {
     form->RadioButton1()->click();
     escape(form);
-    drain_deletes();
+    tolm_test::DrainDeletes();
     EXPECT_FALSE(form);
     EXPECT_EQ(box->boxes, 0);
     EXPECT_TRUE(settings.CyclicWrite);
@@ -153,12 +148,17 @@ TEST_F(DiskWriteModeForm, FreedDuringTheQuestionErasesNothing) {
     box->during = [this] { registry.Free(SettingsDialog::DiskWriteMode); };
     form->OKBtn()->click();
     EXPECT_EQ(box->boxes, 1);
-    drain_deletes();
+    tolm_test::DrainDeletes();
     EXPECT_FALSE(form);
     EXPECT_GT(ArchiveFiles(), 0);
     EXPECT_TRUE(settings.UseCashe);
     EXPECT_FALSE(std::filesystem::exists(program.path() / "bufini.pdt"));
     EXPECT_EQ(notice.FormInfo(), nullptr);
+    // Only the closing line after the opening: no changes line.
+    const std::vector<std::string> log = LogLines();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], DialogLogText(base.LangList, 245, base.LangList[91], 246));
+    EXPECT_EQ(log.back(), DialogLogText(base.LangList, 245, base.LangList[91], 247));
 }
 
 } // namespace

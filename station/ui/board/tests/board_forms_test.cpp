@@ -10,12 +10,13 @@
 #include "base/language.h"
 #include "base/local_clock.h"
 #include "settings/settings_files.h"
+#include "event_loop.h"
 #include "temp_dir.h"
+#include "widget_input.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,23 +28,20 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 namespace {
 
 using namespace station;
 
 void drain_deletes() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    tolm_test::DrainDeletes();
     QCoreApplication::processEvents();
 }
 
 void save(QWidget& w, const char* name) {
-    QDir().mkpath(TOLM_SCREENSHOT_DIR);
-    EXPECT_TRUE(w.grab().save(QString(TOLM_SCREENSHOT_DIR) + "/" + name));
+    EXPECT_TRUE(tolm_test::SaveScreenshot(w, TOLM_SCREENSHOT_DIR, name));
 }
 
 void escape(QWidget* w) {
@@ -109,11 +107,7 @@ TEST_F(BoardForms, CaptureTuning) {
     EXPECT_TRUE(pci_fix);
     // Automatic control moves the shown level on the timer.
     tables.AdcRange[2][5] = 12;
-    for (int i = 0; i < 50 && find<QLabel>(d, "Label2")->text() != "12"; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_EQ(find<QLabel>(d, "Label2")->text(), "12");
+    EXPECT_TRUE(tolm_test::RunLoopUntil([&] { return find<QLabel>(d, "Label2")->text() == "12"; }));
     save(*d, "adj_gain_form.png");
 
     escape(d);

@@ -1,12 +1,14 @@
-// The work-log viewer's and settings' forms: the viewer's list, day and filter; the settings'
-// boxes, the days edit with pasted text, the close box as Cancel, a free from outside that
-// cancels nothing; screenshots (build/screenshots/view_rep.png, rep.png).
+// The work-log viewer's and settings' forms: the viewer's list, day and filter, Escape ignored,
+// no closing line when freed from outside; the settings' boxes, the days edit with pasted text,
+// the close box and Escape as Cancel, a free from outside that cancels nothing; screenshots
+// (build/screenshots/view_rep.png, rep.png).
 #include "ui/worklog/rep_form.h"
 #include "ui/worklog/view_rep_form.h"
 
 #include "base/program_dir.h"
 #include "ui/common/qt_text.h"
 #include "temp_dir.h"
+#include "widget_input.h"
 
 #include <platform/ui_recorder.h>
 
@@ -14,7 +16,6 @@
 #include <QKeyEvent>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,13 +34,8 @@ void escape(QWidget* w) {
     QCoreApplication::sendEvent(w, &e);
 }
 
-void drain_deletes() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 void save(QWidget& w, const char* name) {
-    QDir().mkpath(TOLM_SCREENSHOT_DIR);
-    EXPECT_TRUE(w.grab().save(QString(TOLM_SCREENSHOT_DIR) + "/" + name));
+    EXPECT_TRUE(tolm_test::SaveScreenshot(w, TOLM_SCREENSHOT_DIR, name));
 }
 
 class WorkLogForms : public ::testing::Test {
@@ -93,14 +89,28 @@ TEST_F(WorkLogForms, ViewerListsTheDaysAndFiltersTheNewest) {
               "08:00:01 " + LangText(base.LangList, 242) + "\n08:00:02 board 1");
     save(*form, "view_rep.png");
 
+    // No Cancel button: Escape leaves the viewer open; the close box closes it.
     escape(form);
-    drain_deletes();
+    tolm_test::DrainDeletes();
+    ASSERT_TRUE(form);
+    form->close();
+    tolm_test::DrainDeletes();
     EXPECT_FALSE(form);
     EXPECT_FALSE(registry.IsOpen(SettingsDialog::ViewRep));
     EXPECT_EQ(LogLines(), (std::vector<std::string>{base.LangList[242], base.LangList[243]}));
+
+    // Freed from outside: its close does not run, so no closing line.
+    form = OpenSettingsDialog<TViewRepForm>(registry, SettingsDialog::ViewRep,
+                                            [this] { return new TViewRepForm(base); });
+    ASSERT_TRUE(form);
+    registry.Free(SettingsDialog::ViewRep);
+    tolm_test::DrainDeletes();
+    EXPECT_FALSE(form);
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{base.LangList[242], base.LangList[243],
+                                                    base.LangList[242]}));
 }
 
-TEST_F(WorkLogForms, SettingsBoxesDaysAndTheCloseBoxAsCancel) {
+TEST_F(WorkLogForms, SettingsBoxesDaysAndTheCloseBoxAndEscapeAsCancel) {
     base.ReportFlags = {true, true, true, false, false, false};
     base.ReportDays = 30;
     auto* form = new TRepForm(base);
@@ -126,7 +136,7 @@ TEST_F(WorkLogForms, SettingsBoxesDaysAndTheCloseBoxAsCancel) {
     EXPECT_EQ(base.ReportDays, 1);
 
     form->close(); // the close box
-    drain_deletes();
+    tolm_test::DrainDeletes();
     EXPECT_FALSE(held);
     EXPECT_EQ(base.ReportFlags, (std::array<bool, 6>{true, true, true, false, false, false}));
     EXPECT_EQ(base.ReportDays, 30);
@@ -134,6 +144,22 @@ TEST_F(WorkLogForms, SettingsBoxesDaysAndTheCloseBoxAsCancel) {
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], base.LangList[241]);
     EXPECT_EQ(lines.back(), base.LangList[225]);
+
+    // Escape is Cancel too.
+    form = new TRepForm(base);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    held = form;
+    form->show();
+    form->C(5)->click();
+    form->Edit1()->setText("9");
+    Q_EMIT form->Edit1()->textEdited("9");
+    EXPECT_EQ(base.ReportDays, 9);
+    escape(form);
+    tolm_test::DrainDeletes();
+    EXPECT_FALSE(held);
+    EXPECT_EQ(base.ReportFlags, (std::array<bool, 6>{true, true, true, false, false, false}));
+    EXPECT_EQ(base.ReportDays, 30);
+    EXPECT_EQ(LogLines().back(), base.LangList[225]);
 }
 
 TEST_F(WorkLogForms, SettingsFreedFromOutsideKeepTheirEditsAndWriteTheClosingLine) {
@@ -147,7 +173,7 @@ TEST_F(WorkLogForms, SettingsFreedFromOutsideKeepTheirEditsAndWriteTheClosingLin
               nullptr);
     form->C(6)->click();
     registry.Free(SettingsDialog::Rep);
-    drain_deletes();
+    tolm_test::DrainDeletes();
     EXPECT_FALSE(form);
     EXPECT_FALSE(base.ReportFlags[5]);
     const auto lines = LogLines();
