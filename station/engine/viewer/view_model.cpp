@@ -311,26 +311,34 @@ void ViewModel::not_shown_then(ViewTimer t) {
     }
 }
 
+void ViewModel::read_then(ViewTimer t) {
+    GetCurrentImage();
+    not_shown_then(t);
+}
+
+bool ViewModel::post_remote(std::uint8_t& flag, std::int16_t mode) {
+    if (!remote()) {
+        return false;
+    }
+    flag = 1;
+    GetRemCurrentImage(mode);
+    return true;
+}
+
 void ViewModel::LRewButClick() {
     CurPosition = 0;
-    if (remote()) {
-        StartRequest = 1;
-        GetRemCurrentImage(0);
+    if (post_remote(StartRequest, 0)) {
         return;
     }
-    GetCurrentImage();
-    not_shown_then(ViewTimer::Play1Timer);
+    read_then(ViewTimer::Play1Timer);
 }
 
 void ViewModel::RRewButClick() {
-    if (remote()) {
-        EndRequest = 1;
-        GetRemCurrentImage(2);
+    if (post_remote(EndRequest, 2)) {
         return;
     }
     GetLastPosition();
-    GetCurrentImage();
-    not_shown_then(ViewTimer::PlayRew1Timer);
+    read_then(ViewTimer::PlayRew1Timer);
 }
 
 void ViewModel::R1ButClick() {
@@ -372,13 +380,10 @@ void ViewModel::FiltrBoxClickCheck(FilterList list, const std::vector<bool>& che
         copy(host_.SystemFiltr);
         break;
     }
-    if (remote()) {
-        ReloadRequest = 1;
-        GetRemCurrentImage(0);
+    if (post_remote(ReloadRequest, 0)) {
         return;
     }
-    GetCurrentImage();
-    not_shown_then(ViewTimer::Play1Timer);
+    read_then(ViewTimer::Play1Timer);
 }
 
 void ViewModel::RemBtnMouseDown(RemButton button) {
@@ -390,9 +395,7 @@ void ViewModel::RemBtnMouseDown(RemButton button) {
         ViewStation = ViewStation <= 0 ? kRemoteStationCount : ViewStation - 1;
     }
     CurPosition = 0;
-    if (remote()) {
-        ReloadRequest = 1;
-        GetRemCurrentImage(0);
+    if (post_remote(ReloadRequest, 0)) {
         return;
     }
     GetCurrentImage();
@@ -403,17 +406,14 @@ void ViewModel::PB1MouseDown(int x, int width) {
         return;
     }
     JumpPercent = static_cast<double>(x) * 100 / width;
-    if (remote()) {
-        JumpRequest = 1;
-        GetRemCurrentImage(3);
+    if (post_remote(JumpRequest, 3)) {
         return;
     }
     try {
         CurPosition = archive::ArchPercentPos(host_.Archive(), CurPosition, JumpPercent);
     } catch (const archive::ArchiveError&) {
     }
-    GetCurrentImage();
-    not_shown_then(ViewTimer::Play1Timer);
+    read_then(ViewTimer::Play1Timer);
 }
 
 void ViewModel::Image1Click(int x, int y) {
@@ -704,9 +704,7 @@ void ViewModel::search_after_first() {
         return search_not_found();
     }
     search_ = SearchStage::WaitLast;
-    if (remote()) {
-        SearchRequest = 1;
-        GetRemCurrentImage(2);
+    if (post_remote(SearchRequest, 2)) {
         return;
     }
     GetLastPosition();

@@ -253,6 +253,10 @@ private:
     // frame not shown turns round with `turn`.
     bool step_moved(std::int64_t before, ViewTimer turn);
     void not_shown_then(ViewTimer t);
+    // GetCurrentImage, then `not_shown_then(t)`.
+    void read_then(ViewTimer t);
+    // Remote: `flag` set and a request of `mode` posted (true); local: false.
+    bool post_remote(std::uint8_t& flag, std::int16_t mode);
     // Remote: the next (direction 1) or previous (-1) frame asked for unless an answer is
     // awaited; false on the local archive.
     bool request_next(int direction);
