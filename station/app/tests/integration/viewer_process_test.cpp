@@ -1,9 +1,9 @@
 // Two real stations as processes on 127.0.0.1, each with its own system root and program
 // folder, link 1 of each to the other. B's archive holds eight frames written with the
 // station's own writer (alarm and manual recordings by turns). A's viewer browses it: the
-// first frame, the end, one back, the time search, the end with the request filter off; then
-// B is killed and a request leaves A's controls off until the 10 s time-out. A's steps each
-// wait for the one before (viewer_run.h), and B dies when A's log says its browsing is done.
+// first frame, the end, one back, the start, the time search, the end with the request filter
+// off; then B is killed and a request leaves A's controls off until the 10 s time-out. A's
+// steps each wait for the one before (viewer_run.h); B dies when A's log says it is done.
 #include "station_process.h"
 
 #include "archive/archive_context.h"
@@ -152,7 +152,8 @@ TEST(ViewerProcess, AsViewerBrowsesBsArchiveAndComesBackWhenBDies) {
     const fs::path b_gone = temp / "b-gone";
     std::ostringstream steps;
     steps.precision(17);
-    steps << "show,linked=1,station=1,idle,log=first,end,idle,log=end,back,idle,log=back,"
+    steps << "show,linked=1,station=1,idle,log=first,end,idle,log=end,back,idle,log=back,start,"
+             "idle,log=start,"
           << "search=" << frame3 << ",idle,log=search,shot=" << (temp / "viewer.png").string()
           << ",requestoff,idle,end,idle,log=filtered,file=" << b_gone.string()
           << ",log=asked,end,log=waiting,idle,log=timeout,quit";
@@ -189,6 +190,7 @@ TEST(ViewerProcess, AsViewerBrowsesBsArchiveAndComesBackWhenBDies) {
     EXPECT_EQ(state("first"), (V{0, 0, 1, 0})) << all;
     EXPECT_EQ(state("end"), (V{7, 0, 1, 7})) << all;
     EXPECT_EQ(state("back"), (V{6, 0, 1, 6})) << all;
+    EXPECT_EQ(state("start"), (V{0, 0, 1, 0})) << all;
     EXPECT_EQ(state("search"), (V{3, 0, 1, 3})) << all;
     // Only alarm recordings: the end (7, manual) steps back to 6.
     EXPECT_EQ(state("filtered"), (V{6, 0, 1, 6})) << all;
