@@ -4,20 +4,17 @@
 // first frame, the end, one back, the start, the time search, the end with the request filter
 // off; then B is killed and a request leaves A's controls off until the 10 s time-out. A's
 // steps each wait for the one before (viewer_run.h); B dies when A's log says it is done.
+#include "network_stations.h"
 #include "station_process.h"
 
 #include "archive/archive_context.h"
 #include "archive/archive_writer.h"
-#include "base/program_dir.h"
-#include "settings/settings_files.h"
 
 #include "file_text.h"
-#include "free_port.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -33,43 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using tolm_test::ReadText;
-
-std::string quoted(const fs::path& p) {
-    std::string out = "'";
-    for (const char c : p.string()) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
-
-struct Station {
-    fs::path root;
-    fs::path program;
-};
-
-// A station's folders: the driver stack installed, configuration 1 stored without windows,
-// "netini.pdt" with its listening port and link 1 to 127.0.0.1:`peer_port`.
-Station Prepare(const fs::path& dir, int port, int peer_port) {
-    const fs::path bin = TOLM_BIN_DIR;
-    Station s{dir / "sys", dir / "program"};
-    fs::create_directories(s.root);
-    test::LayOutProgramFolder(s.program, TOLM_PROGRAM, bin);
-    const std::string install = quoted(bin / "setup-install") + " --root " + quoted(s.root) +
-                                " --source " + quoted(bin) + " > " + quoted(dir / "install.log") +
-                                " 2>&1";
-    EXPECT_EQ(std::system(install.c_str()), 0) << ReadText(dir / "install.log");
-    const std::string store =
-        quoted(bin / "tolm-store-configuration") + " " + quoted(s.program) + " > /dev/null";
-    EXPECT_EQ(std::system(store.c_str()), 0);
-    BaseState base;
-    SetProgramDir(base, s.program.string());
-    SettingsState settings;
-    settings.ServerPort = port;
-    settings.RemPorts[0] = peer_port;
-    settings.RemAddresses[0] = "127.0.0.1";
-    EXPECT_TRUE(SaveNetIni(base, settings));
-    return s;
-}
 
 constexpr double kFirstTime = 46000.5;
 
@@ -135,15 +95,11 @@ bool LogHas(const fs::path& file, const std::string& tag, std::chrono::seconds l
 
 TEST(ViewerProcess, AsViewerBrowsesBsArchiveAndComesBackWhenBDies) {
     const tolm_test::TempDir temp("tolm-viewrun");
-    const int port_a = tolm_test::FreeTcpPort();
-    int port_b = tolm_test::FreeTcpPort();
-    while (port_b == port_a) {
-        port_b = tolm_test::FreeTcpPort();
-    }
-    ASSERT_GT(port_a, 0);
-    ASSERT_GT(port_b, 0);
-    const Station a = Prepare(temp / "a", port_a, port_b);
-    const Station b = Prepare(temp / "b", port_b, port_a);
+    const std::vector<int> ports = nettest::FreePorts(2);
+    ASSERT_EQ(ports.size(), 2u);
+    // Configuration 1 without windows, link 1 of each to the other.
+    const nettest::Station a = nettest::Prepare(temp / "a", "", ports[0], {ports[1]});
+    const nettest::Station b = nettest::Prepare(temp / "b", "", ports[1], {ports[0]});
     WriteArchive(b.program);
     ASSERT_FALSE(HasFailure());
 
