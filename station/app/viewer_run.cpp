@@ -1,7 +1,9 @@
 #include "viewer_run.h"
 
+#include "station_network.h"
 #include "station_program.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QString>
@@ -9,21 +11,69 @@
 #include <QTimer>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 namespace station {
 
 namespace {
 
-void Step(StationProgram& program, const QString& command, const QString& log) {
-    TViewForm* form = program.Viewer().Form();
-    if (form == nullptr) {
-        return;
+// How often the steps look whether a wait is over.
+constexpr int kPollMs = 20;
+
+struct Steps {
+    QStringList commands;
+    int next = 0;
+    QString log;
+    QElapsedTimer since;
+    // linked=<n>: the link's last send seen once it was bound both ways (-1: not yet).
+    long long sent_when_bound = -1;
+};
+
+bool Idle(const ViewModel& m) {
+    for (ViewTimer t : {ViewTimer::PlayTimer, ViewTimer::PlayRewTimer, ViewTimer::Play1Timer,
+                        ViewTimer::PlayRew1Timer, ViewTimer::ReqTimer, ViewTimer::SearchTimer}) {
+        if (m.TimerOn(t)) {
+            return false;
+        }
     }
+    return !m.Controls.Playing;
+}
+
+// Link n's client connection is open, its incoming connection bound (so the other station's
+// client connection is open), and a packet went out after that: the other station has bound
+// this one's connection with it and parses what comes next.
+bool Linked(StationProgram& program, int n, Steps& s) {
+    RemStation* link = program.Network().Links().Get(n);
+    if (link == nullptr || !link->Socket().Active() || link->BoundPort == 0) {
+        s.sent_when_bound = -1;
+        return false;
+    }
+    if (s.sent_when_bound < 0) {
+        s.sent_when_bound = link->LastSendTick;
+        return false;
+    }
+    return link->LastSendTick != static_cast<std::uint32_t>(s.sent_when_bound);
+}
+
+// Whether a wait is over; every other command is done at once.
+bool Ready(StationProgram& program, const QString& name, const QString& value, Steps& s) {
+    if (name == "linked") {
+        return Linked(program, value.toInt(), s);
+    }
+    if (name == "idle") {
+        return Idle(program.Viewer().Model());
+    }
+    if (name == "file") {
+        return QFile::exists(value);
+    }
+    return true;
+}
+
+void Do(StationProgram& program, TViewForm& form, const QString& name, const QString& value,
+        const Steps& s) {
     ViewModel& m = program.Viewer().Model();
-    const QString name = command.section('=', 0, 0);
-    const QString value = command.section('=', 1);
     if (name == "show") {
-        form->show();
+        form.show();
     } else if (name == "station") {
         for (int i = 0; i <= kRemoteStationCount && m.ViewStation != value.toInt(); ++i) {
             m.StopAllPlay();
@@ -47,20 +97,21 @@ void Step(StationProgram& program, const QString& command, const QString& log) {
         m.SetDTP1Time(days - std::floor(days));
         m.SearchBtnClick();
     } else if (name == "shot") {
-        form->grab().save(value, "PNG");
-    } else if (name == "log" && !log.isEmpty()) {
-        QFile out(log);
+        form.grab().save(value, "PNG");
+    } else if (name == "log" && !s.log.isEmpty()) {
+        QFile out(s.log);
         if (out.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            out.write(QString("%1 %2 %3 %4 %5\n")
+            out.write(QString("%1 %2 %3 %4 %5 %6\n")
                           .arg(value)
                           .arg(m.CurPosition)
                           .arg(m.Controls.Playing ? 1 : 0)
                           .arg(m.Controls.Image1Visible ? 1 : 0)
                           .arg(m.Record.zone_x)
+                          .arg(s.since.elapsed())
                           .toUtf8());
         }
     }
-    form->Sync();
+    form.Sync();
 }
 
 } // namespace
@@ -70,18 +121,39 @@ void ScheduleViewerSteps(StationProgram& program) {
     if (steps == nullptr) {
         return;
     }
-    const char* log = std::getenv("TOLM_VIEWER_LOG");
-    const QString log_path = log != nullptr ? QString::fromLocal8Bit(log) : QString();
-    QPointer<TViewForm> form(program.Viewer().Form());
-    for (const QString& step : QString::fromLocal8Bit(steps).split(',', Qt::SkipEmptyParts)) {
-        const int ms = step.section(':', 0, 0).toInt();
-        const QString command = step.section(':', 1);
-        QTimer::singleShot(ms, form, [&program, form, command, log_path] {
-            if (form) {
-                Step(program, command, log_path);
-            }
-        });
+    auto s = std::make_shared<Steps>();
+    s->commands = QString::fromLocal8Bit(steps).split(',', Qt::SkipEmptyParts);
+    if (const char* log = std::getenv("TOLM_VIEWER_LOG")) {
+        s->log = QString::fromLocal8Bit(log);
     }
+    s->since.start();
+    QPointer<TViewForm> form(program.Viewer().Form());
+    if (!form) {
+        return;
+    }
+    // One step a poll at most, so the events of the one before (answers, timers) run first.
+    auto* poll = new QTimer(form);
+    QObject::connect(poll, &QTimer::timeout, form, [&program, form, poll, s] {
+        if (!form || s->next >= s->commands.size()) {
+            poll->stop();
+            return;
+        }
+        const QString& command = s->commands[s->next];
+        const QString name = command.section('=', 0, 0);
+        const QString value = command.section('=', 1);
+        if (!Ready(program, name, value, *s)) {
+            return;
+        }
+        ++s->next;
+        if (name == "quit") {
+            poll->stop();
+            // Closed from the event loop: the close frees the viewer and this timer.
+            QTimer::singleShot(0, &program.Form(), [&program] { program.Form().close(); });
+            return;
+        }
+        Do(program, *form, name, value, *s);
+    });
+    poll->start(kPollMs);
 }
 
 } // namespace station

@@ -6,7 +6,9 @@
 #include "archive/archive_writer.h"
 #include "network/rem_station.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace station {
 
@@ -42,6 +44,15 @@ void ViewModel::set_timer(ViewTimer t, bool on) {
 
 void ViewModel::set_interval(ViewTimer t, int ms) {
     timers_[index(t)].Interval = ms;
+}
+
+void ViewModel::clear_requests() {
+    EndRequest = StartRequest = JumpRequest = ReloadRequest = SearchRequest = 0;
+}
+
+void ViewModel::run_timer(ViewTimer t) {
+    StartAnyPlay();
+    set_timer(t, true);
 }
 
 void ViewModel::changed() {
@@ -94,7 +105,7 @@ std::vector<bool> ViewModel::FilterChecks(FilterList list) const {
 void ViewModel::FormCreate() {
     ViewStation = 0;
     JumpPercent = 0;
-    EndRequest = StartRequest = JumpRequest = ReloadRequest = SearchRequest = 0;
+    clear_requests();
     set_interval(ViewTimer::ReqTimer, kReqTimeoutMs);
     Controls.CLRButEnabled = host_.QuerryStatus && host_.QuerryStatus(3);
     set_interval(ViewTimer::ZoomPlus, kZoomTickMs);
@@ -104,7 +115,7 @@ void ViewModel::FormCreate() {
 void ViewModel::FormShow() {
     Positions.visible = true;
     JumpPercent = 0;
-    EndRequest = StartRequest = JumpRequest = ReloadRequest = SearchRequest = 0;
+    clear_requests();
     ZoomFactor = kZoomMin;
     PanX = PanY = 0;
     LastPicWidth = LastPicHeight = 1;
@@ -280,7 +291,7 @@ void ViewModel::StopAllPlay() {
         set_timer(t, false);
     }
     search_ = SearchStage::None;
-    EndRequest = StartRequest = JumpRequest = ReloadRequest = SearchRequest = 0;
+    clear_requests();
     Controls.Playing = false;
     Controls.CLRButEnabled = host_.QuerryStatus && host_.QuerryStatus(3);
     Controls.Image1Visible = !Controls.SearchLabelVisible;
@@ -296,53 +307,56 @@ void ViewModel::ImageReShow() {
 
 void ViewModel::not_shown_then(ViewTimer t) {
     if (!shown()) {
-        StartAnyPlay();
-        set_timer(t, true);
+        run_timer(t);
     }
+}
+
+void ViewModel::read_then(ViewTimer t) {
+    GetCurrentImage();
+    not_shown_then(t);
+}
+
+bool ViewModel::post_remote(std::uint8_t& flag, std::int16_t mode) {
+    if (!remote()) {
+        return false;
+    }
+    flag = 1;
+    GetRemCurrentImage(mode);
+    return true;
 }
 
 void ViewModel::LRewButClick() {
     CurPosition = 0;
-    if (remote()) {
-        StartRequest = 1;
-        GetRemCurrentImage(0);
+    if (post_remote(StartRequest, 0)) {
         return;
     }
-    GetCurrentImage();
-    not_shown_then(ViewTimer::Play1Timer);
+    read_then(ViewTimer::Play1Timer);
 }
 
 void ViewModel::RRewButClick() {
-    if (remote()) {
-        EndRequest = 1;
-        GetRemCurrentImage(2);
+    if (post_remote(EndRequest, 2)) {
         return;
     }
     GetLastPosition();
-    GetCurrentImage();
-    not_shown_then(ViewTimer::PlayRew1Timer);
+    read_then(ViewTimer::PlayRew1Timer);
 }
 
 void ViewModel::R1ButClick() {
-    StartAnyPlay();
-    set_timer(ViewTimer::Play1Timer, true);
+    run_timer(ViewTimer::Play1Timer);
 }
 
 void ViewModel::L1ButClick() {
-    StartAnyPlay();
-    set_timer(ViewTimer::PlayRew1Timer, true);
+    run_timer(ViewTimer::PlayRew1Timer);
 }
 
 void ViewModel::RRevButClick() {
-    StartAnyPlay();
     set_interval(ViewTimer::PlayTimer, host_.PlayInterval);
-    set_timer(ViewTimer::PlayTimer, true);
+    run_timer(ViewTimer::PlayTimer);
 }
 
 void ViewModel::LRevButClick() {
-    StartAnyPlay();
     set_interval(ViewTimer::PlayRewTimer, host_.PlayInterval);
-    set_timer(ViewTimer::PlayRewTimer, true);
+    run_timer(ViewTimer::PlayRewTimer);
 }
 
 void ViewModel::StopButClick() {
@@ -366,13 +380,10 @@ void ViewModel::FiltrBoxClickCheck(FilterList list, const std::vector<bool>& che
         copy(host_.SystemFiltr);
         break;
     }
-    if (remote()) {
-        ReloadRequest = 1;
-        GetRemCurrentImage(0);
+    if (post_remote(ReloadRequest, 0)) {
         return;
     }
-    GetCurrentImage();
-    not_shown_then(ViewTimer::Play1Timer);
+    read_then(ViewTimer::Play1Timer);
 }
 
 void ViewModel::RemBtnMouseDown(RemButton button) {
@@ -384,9 +395,7 @@ void ViewModel::RemBtnMouseDown(RemButton button) {
         ViewStation = ViewStation <= 0 ? kRemoteStationCount : ViewStation - 1;
     }
     CurPosition = 0;
-    if (remote()) {
-        ReloadRequest = 1;
-        GetRemCurrentImage(0);
+    if (post_remote(ReloadRequest, 0)) {
         return;
     }
     GetCurrentImage();
@@ -397,17 +406,14 @@ void ViewModel::PB1MouseDown(int x, int width) {
         return;
     }
     JumpPercent = static_cast<double>(x) * 100 / width;
-    if (remote()) {
-        JumpRequest = 1;
-        GetRemCurrentImage(3);
+    if (post_remote(JumpRequest, 3)) {
         return;
     }
     try {
         CurPosition = archive::ArchPercentPos(host_.Archive(), CurPosition, JumpPercent);
     } catch (const archive::ArchiveError&) {
     }
-    GetCurrentImage();
-    not_shown_then(ViewTimer::Play1Timer);
+    read_then(ViewTimer::Play1Timer);
 }
 
 void ViewModel::Image1Click(int x, int y) {
@@ -418,6 +424,15 @@ void ViewModel::Image1Click(int x, int y) {
 void ViewModel::Panel2Resize(int width, int height) {
     PanelWidth = width;
     PanelHeight = height;
+    ImageReShow();
+}
+
+void ViewModel::zoom_by(double step, ViewTimer held) {
+    ZoomFactor += step;
+    if (ZoomFactor >= kZoomMax || ZoomFactor <= kZoomMin) {
+        ZoomFactor = std::clamp(ZoomFactor, kZoomMin, kZoomMax);
+        set_timer(held, false);
+    }
     ImageReShow();
 }
 
@@ -442,21 +457,11 @@ void ViewModel::ZoomOutBtnUp() {
 }
 
 void ViewModel::ZoomPlusTimer() {
-    ZoomFactor += kZoomStep;
-    if (ZoomFactor >= kZoomMax) {
-        ZoomFactor = kZoomMax;
-        set_timer(ViewTimer::ZoomPlus, false);
-    }
-    ImageReShow();
+    zoom_by(kZoomStep, ViewTimer::ZoomPlus);
 }
 
 void ViewModel::ZoomMinusTimer() {
-    ZoomFactor -= kZoomStep;
-    if (ZoomFactor <= kZoomMin) {
-        ZoomFactor = kZoomMin;
-        set_timer(ViewTimer::ZoomMinus, false);
-    }
-    ImageReShow();
+    zoom_by(-kZoomStep, ViewTimer::ZoomMinus);
 }
 
 bool ViewModel::CLRButClick() {
@@ -514,24 +519,14 @@ void ViewModel::SetPlayTimersInterval(std::int32_t ms) {
 // ---- Play timers ----
 
 void ViewModel::Tick(ViewTimer t) {
-    switch (t) {
-    case ViewTimer::PlayTimer:
-        return PlayTimerTimer();
-    case ViewTimer::PlayRewTimer:
-        return PlayRewTimerTimer();
-    case ViewTimer::Play1Timer:
-        return Play1TimerTimer();
-    case ViewTimer::PlayRew1Timer:
-        return PlayRew1TimerTimer();
-    case ViewTimer::ReqTimer:
-        return ReqTimerTimer();
-    case ViewTimer::SearchTimer:
-        return SearchTimerTimer();
-    case ViewTimer::ZoomPlus:
-        return ZoomPlusTimer();
-    case ViewTimer::ZoomMinus:
-        return ZoomMinusTimer();
-    }
+    // The handlers in the order of `ViewTimer`.
+    using Handler = void (ViewModel::*)();
+    static constexpr Handler kTicks[] = {
+        &ViewModel::PlayTimerTimer,     &ViewModel::PlayRewTimerTimer, &ViewModel::Play1TimerTimer,
+        &ViewModel::PlayRew1TimerTimer, &ViewModel::ReqTimerTimer,     &ViewModel::SearchTimerTimer,
+        &ViewModel::ZoomPlusTimer,      &ViewModel::ZoomMinusTimer};
+    static_assert(std::size(kTicks) == kViewTimerCount);
+    (this->*kTicks[index(t)])();
 }
 
 bool ViewModel::step_moved(std::int64_t before, ViewTimer turn) {
@@ -547,62 +542,50 @@ bool ViewModel::step_moved(std::int64_t before, ViewTimer turn) {
     return false;
 }
 
-void ViewModel::PlayTimerTimer() {
-    if (remote()) {
-        if (!TimerOn(ViewTimer::ReqTimer)) {
-            GetRemCurrentImage(1);
-        }
-        return;
+bool ViewModel::request_next(int direction) {
+    if (!remote()) {
+        return false;
     }
+    // One request at a time: the tick only asks while no answer is awaited.
+    if (!TimerOn(ViewTimer::ReqTimer)) {
+        GetRemCurrentImage(static_cast<std::int16_t>(direction));
+    }
+    return true;
+}
+
+bool ViewModel::local_step(int direction) {
     const std::int64_t before = CurPosition;
-    GetPositionPlus1();
-    if (step_moved(before, ViewTimer::PlayRew1Timer)) {
+    direction > 0 ? GetPositionPlus1() : GetPositionMinus1();
+    return step_moved(before, direction > 0 ? ViewTimer::PlayRew1Timer : ViewTimer::Play1Timer);
+}
+
+void ViewModel::play_tick(ViewTimer self, int direction) {
+    if (!request_next(direction) && local_step(direction)) {
         const std::int32_t r = GetCurrentImage();
-        set_interval(ViewTimer::PlayTimer, r == archive::kFound ? host_.PlayInterval : 1);
+        set_interval(self, r == archive::kFound ? host_.PlayInterval : 1);
     }
+}
+
+void ViewModel::step_tick(int direction) {
+    if (!request_next(direction) && local_step(direction) && GetCurrentImage() == archive::kFound) {
+        StopAllPlay();
+    }
+}
+
+void ViewModel::PlayTimerTimer() {
+    play_tick(ViewTimer::PlayTimer, 1);
 }
 
 void ViewModel::PlayRewTimerTimer() {
-    if (remote()) {
-        if (!TimerOn(ViewTimer::ReqTimer)) {
-            GetRemCurrentImage(-1);
-        }
-        return;
-    }
-    const std::int64_t before = CurPosition;
-    GetPositionMinus1();
-    if (step_moved(before, ViewTimer::Play1Timer)) {
-        const std::int32_t r = GetCurrentImage();
-        set_interval(ViewTimer::PlayRewTimer, r == archive::kFound ? host_.PlayInterval : 1);
-    }
+    play_tick(ViewTimer::PlayRewTimer, -1);
 }
 
 void ViewModel::Play1TimerTimer() {
-    if (remote()) {
-        if (!TimerOn(ViewTimer::ReqTimer)) {
-            GetRemCurrentImage(1);
-        }
-        return;
-    }
-    const std::int64_t before = CurPosition;
-    GetPositionPlus1();
-    if (step_moved(before, ViewTimer::PlayRew1Timer) && GetCurrentImage() == archive::kFound) {
-        StopAllPlay();
-    }
+    step_tick(1);
 }
 
 void ViewModel::PlayRew1TimerTimer() {
-    if (remote()) {
-        if (!TimerOn(ViewTimer::ReqTimer)) {
-            GetRemCurrentImage(-1);
-        }
-        return;
-    }
-    const std::int64_t before = CurPosition;
-    GetPositionMinus1();
-    if (step_moved(before, ViewTimer::Play1Timer) && GetCurrentImage() == archive::kFound) {
-        StopAllPlay();
-    }
+    step_tick(-1);
 }
 
 void ViewModel::ReqTimerTimer() {
@@ -616,18 +599,9 @@ void ViewModel::ReqTimerTimer() {
         }
     }
     // A search waiting for its answer goes on with the position and time it has.
-    switch (search_) {
-    case SearchStage::WaitFirst:
-        return search_after_first();
-    case SearchStage::WaitLast:
-        return search_after_last();
-    case SearchStage::WaitMid:
-        return search_after_mid();
-    case SearchStage::None:
-    case SearchStage::Bisect:
-        break;
+    if (!search_resume()) {
+        StopAllPlay();
     }
-    StopAllPlay();
 }
 
 // ---- Answers ----
@@ -653,19 +627,8 @@ void ViewModel::TakeArchiveAnswer(const ArchAnswerRecord& answer, const archive:
 
 void ViewModel::continue_run(std::int16_t code, std::int64_t position) {
     // The search's own answers carry it on; nothing else ends it but Stop, hiding or the end.
-    switch (search_) {
-    case SearchStage::WaitFirst:
-        EndRequest = StartRequest = JumpRequest = ReloadRequest = SearchRequest = 0;
-        return search_after_first();
-    case SearchStage::WaitLast:
-        EndRequest = StartRequest = JumpRequest = ReloadRequest = SearchRequest = 0;
-        return search_after_last();
-    case SearchStage::WaitMid:
-        EndRequest = StartRequest = JumpRequest = ReloadRequest = SearchRequest = 0;
-        return search_after_mid();
-    case SearchStage::None:
-    case SearchStage::Bisect:
-        break;
+    if (search_resume()) {
+        return;
     }
     const bool found = code == archive::kFound;
     const bool same = ReqPosition == position;
@@ -673,21 +636,14 @@ void ViewModel::continue_run(std::int16_t code, std::int64_t position) {
         found ? StopAllPlay() : set_timer(ViewTimer::PlayRew1Timer, true);
     } else if (StartRequest != 0) {
         found ? StopAllPlay() : set_timer(ViewTimer::Play1Timer, true);
-    } else if (TimerOn(ViewTimer::Play1Timer)) {
-        if (found) {
+    } else if (TimerOn(ViewTimer::Play1Timer) || TimerOn(ViewTimer::PlayRew1Timer)) {
+        const ViewTimer turn =
+            TimerOn(ViewTimer::Play1Timer) ? ViewTimer::PlayRew1Timer : ViewTimer::Play1Timer;
+        if (found || same) {
             StopAllPlay();
-        } else if (same) {
-            StopAllPlay();
-            StartAnyPlay();
-            set_timer(ViewTimer::PlayRew1Timer, true);
         }
-    } else if (TimerOn(ViewTimer::PlayRew1Timer)) {
-        if (found) {
-            StopAllPlay();
-        } else if (same) {
-            StopAllPlay();
-            StartAnyPlay();
-            set_timer(ViewTimer::Play1Timer, true);
+        if (!found && same) {
+            run_timer(turn);
         }
     } else if (TimerOn(ViewTimer::PlayTimer) || TimerOn(ViewTimer::PlayRewTimer)) {
         const ViewTimer play =
@@ -697,8 +653,7 @@ void ViewModel::continue_run(std::int16_t code, std::int64_t position) {
         if (same) {
             StopAllPlay();
             if (!found) {
-                StartAnyPlay();
-                set_timer(turn, true);
+                run_timer(turn);
             }
         }
         set_interval(play, found ? host_.PlayInterval : 1);
@@ -726,6 +681,22 @@ void ViewModel::SearchBtnClick() {
     search_after_first();
 }
 
+bool ViewModel::search_resume() {
+    if (search_ != SearchStage::WaitFirst && search_ != SearchStage::WaitLast &&
+        search_ != SearchStage::WaitMid) {
+        return false;
+    }
+    clear_requests();
+    if (search_ == SearchStage::WaitFirst) {
+        search_after_first();
+    } else if (search_ == SearchStage::WaitLast) {
+        search_after_last();
+    } else {
+        search_after_mid();
+    }
+    return true;
+}
+
 void ViewModel::search_after_first() {
     SearchLowPos = CurPosition;
     SearchLowTime = CurTime;
@@ -733,9 +704,7 @@ void ViewModel::search_after_first() {
         return search_not_found();
     }
     search_ = SearchStage::WaitLast;
-    if (remote()) {
-        SearchRequest = 1;
-        GetRemCurrentImage(2);
+    if (post_remote(SearchRequest, 2)) {
         return;
     }
     GetLastPosition();

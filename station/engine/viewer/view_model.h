@@ -234,6 +234,12 @@ private:
     void set_timer(ViewTimer t, bool on);
     void set_interval(ViewTimer t, int ms);
     void changed();
+    // The five request flags cleared together.
+    void clear_requests();
+    // StartAnyPlay and timer `t` on.
+    void run_timer(ViewTimer t);
+    // A zoom timer's step, held in 1.0..4.0; at a limit the timer `held` stops.
+    void zoom_by(double step, ViewTimer held);
     archive::ArchFilters filters() const;
     bool remote() const { return ViewStation != 0; }
     bool shown() const { return !Controls.SearchLabelVisible; }
@@ -247,8 +253,22 @@ private:
     // frame not shown turns round with `turn`.
     bool step_moved(std::int64_t before, ViewTimer turn);
     void not_shown_then(ViewTimer t);
+    // GetCurrentImage, then `not_shown_then(t)`.
+    void read_then(ViewTimer t);
+    // Remote: `flag` set and a request of `mode` posted (true); local: false.
+    bool post_remote(std::uint8_t& flag, std::int16_t mode);
+    // Remote: the next (direction 1) or previous (-1) frame asked for unless an answer is
+    // awaited; false on the local archive.
+    bool request_next(int direction);
+    // Local: one position step; true when it moved (else the run ended or turned round).
+    bool local_step(int direction);
+    // A tick of PlayTimer / PlayRewTimer, and of Play1Timer / PlayRew1Timer.
+    void play_tick(ViewTimer self, int direction);
+    void step_tick(int direction);
     void continue_run(std::int16_t code, std::int64_t position);
-    // The time search.
+    // The time search. `search_resume`: a search waiting for an answer takes its next step
+    // (answered or timed out); false when no search waits.
+    bool search_resume();
     void search_after_first();
     void search_after_last();
     void search_after_mid();

@@ -72,6 +72,8 @@ TViewForm::TViewForm(ViewModel& model, ViewMenuHooks hooks, QWidget* parent)
     build();
     for (int i = 0; i < kViewTimerCount; ++i) {
         const auto t = static_cast<ViewTimer>(i);
+        // Never early: the request time-out is 10 s at the least.
+        timers_[std::size_t(i)].setTimerType(Qt::PreciseTimer);
         connect(&timers_[std::size_t(i)], &QTimer::timeout, this,
                 [this, t] { run([t](ViewModel& m) { m.Tick(t); }); });
     }

@@ -1,23 +1,23 @@
 // Two real stations as processes on 127.0.0.1, each with its own system root and program
 // folder, link 1 of each to the other. B's archive holds eight frames written with the
 // station's own writer (alarm and manual recordings by turns). A's viewer browses it: the
-// first frame, the end, one back, the time search, the end with the request filter off; then
-// B is killed and a request leaves A's controls off until the 10 s time-out.
+// first frame, the end, one back, the start, the time search, the end with the request filter
+// off; then B is killed and a request leaves A's controls off until the 10 s time-out. A's
+// steps each wait for the one before (viewer_run.h); B dies when A's log says it is done.
+#include "network_stations.h"
 #include "station_process.h"
 
 #include "archive/archive_context.h"
 #include "archive/archive_writer.h"
-#include "base/program_dir.h"
-#include "settings/settings_files.h"
 
 #include "file_text.h"
-#include "free_port.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -31,47 +31,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using tolm_test::ReadText;
 
-std::string quoted(const fs::path& p) {
-    std::string out = "'";
-    for (const char c : p.string()) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
-
-struct Station {
-    fs::path root;
-    fs::path program;
-};
-
-// A station's folders: the driver stack installed, configuration 1 stored without windows,
-// "netini.pdt" with its listening port and link 1 to 127.0.0.1:`peer_port`.
-Station Prepare(const fs::path& dir, int port, int peer_port) {
-    const fs::path bin = TOLM_BIN_DIR;
-    Station s{dir / "sys", dir / "program"};
-    fs::create_directories(s.root);
-    test::LayOutProgramFolder(s.program, TOLM_PROGRAM, bin);
-    const std::string install = quoted(bin / "setup-install") + " --root " + quoted(s.root) +
-                                " --source " + quoted(bin) + " > " + quoted(dir / "install.log") +
-                                " 2>&1";
-    EXPECT_EQ(std::system(install.c_str()), 0) << ReadText(dir / "install.log");
-    const std::string store =
-        quoted(bin / "tolm-store-configuration") + " " + quoted(s.program) + " > /dev/null";
-    EXPECT_EQ(std::system(store.c_str()), 0);
-    BaseState base;
-    SetProgramDir(base, s.program.string());
-    SettingsState settings;
-    settings.ServerPort = port;
-    settings.RemPorts[0] = peer_port;
-    settings.RemAddresses[0] = "127.0.0.1";
-    EXPECT_TRUE(SaveNetIni(base, settings));
-    return s;
-}
-
 constexpr double kFirstTime = 46000.5;
 
 // Frames 0..7 in `program`'s archive: camera 1 + i, even ones alarm, odd ones manual, one
-// second apart, 64 x 48 grey pictures carrying i, and i in the zone's x.
+// second apart, 64 x 48 grey checkerboards lighter with i, and i in the zone's x.
 void WriteArchive(const fs::path& program) {
     archive::ArchiveState state;
     archive::ArchiveContext ctx{state};
@@ -81,7 +44,14 @@ void WriteArchive(const fs::path& program) {
     ctx.local_time = [&next] { return kFirstTime + next / 86400.0; };
     for (int i = 0; i < 8; ++i) {
         next = i;
-        std::vector<std::uint8_t> pixels(64 * 48, static_cast<std::uint8_t>(20 + i * 25));
+        // A checkerboard of 8-pixel squares, darker and lighter by frame.
+        std::vector<std::uint8_t> pixels(64 * 48);
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                pixels[std::size_t(y * 64 + x)] =
+                    static_cast<std::uint8_t>(20 + i * 25 + ((x / 8 + y / 8) % 2) * 40);
+            }
+        }
         archive::ArchFrame f;
         f.pixels = pixels;
         f.width = 64;
@@ -98,41 +68,51 @@ void WriteArchive(const fs::path& program) {
     }
 }
 
-// "<tag> <position> <playing> <picture> <zone x>" lines by tag.
+// "<tag> <position> <playing> <picture> <zone x> <ms>" lines by tag.
 std::map<std::string, std::vector<long long>> ReadLog(const fs::path& file) {
     std::map<std::string, std::vector<long long>> lines;
     std::istringstream in(ReadText(file));
     std::string tag;
     long long position = 0, playing = 0, picture = 0, id = 0;
-    while (in >> tag >> position >> playing >> picture >> id) {
-        lines[tag] = {position, playing, picture, id};
+    long long ms = 0;
+    while (in >> tag >> position >> playing >> picture >> id >> ms) {
+        lines[tag] = {position, playing, picture, id, ms};
     }
     return lines;
 }
 
+// Reads the log until it has a line tagged `tag` or `limit` passed.
+bool LogHas(const fs::path& file, const std::string& tag, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!ReadLog(file).count(tag)) {
+        if (std::chrono::steady_clock::now() > until) {
+            return false;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
 TEST(ViewerProcess, AsViewerBrowsesBsArchiveAndComesBackWhenBDies) {
     const tolm_test::TempDir temp("tolm-viewrun");
-    const int port_a = tolm_test::FreeTcpPort();
-    int port_b = tolm_test::FreeTcpPort();
-    while (port_b == port_a) {
-        port_b = tolm_test::FreeTcpPort();
-    }
-    ASSERT_GT(port_a, 0);
-    ASSERT_GT(port_b, 0);
-    const Station a = Prepare(temp / "a", port_a, port_b);
-    const Station b = Prepare(temp / "b", port_b, port_a);
+    const std::vector<int> ports = nettest::FreePorts(2);
+    ASSERT_EQ(ports.size(), 2u);
+    // Configuration 1 without windows, link 1 of each to the other.
+    const nettest::Station a = nettest::Prepare(temp / "a", "", ports[0], {ports[1]});
+    const nettest::Station b = nettest::Prepare(temp / "b", "", ports[1], {ports[0]});
     WriteArchive(b.program);
     ASSERT_FALSE(HasFailure());
 
-    // Each step has seconds to be answered: under the sanitizers a start takes several. B dies
-    // at about 30 s; the request at 33 s is never answered and times out at 43 s.
+    // Each step waits for the one before: no step depends on how fast the stations start.
     const double frame3 = kFirstTime + 3 / 86400.0;
+    const fs::path b_gone = temp / "b-gone";
     std::ostringstream steps;
     steps.precision(17);
-    steps << "7000:show,9000:station=1,12000:log=first,12500:end,15000:log=end,15500:back,"
-          << "18000:log=back,18500:search=" << frame3 << ",22000:log=search,"
-          << "22100:shot=" << (temp / "viewer.png").string() << ",22500:requestoff,23000:end,"
-          << "27000:log=filtered,33000:end,36000:log=waiting,45000:log=timeout";
+    steps << "show,linked=1,station=1,idle,log=first,end,idle,log=end,back,idle,log=back,start,"
+             "idle,log=start,"
+          << "search=" << frame3 << ",idle,log=search,shot=" << (temp / "viewer.png").string()
+          << ",requestoff,idle,end,idle,log=filtered,file=" << b_gone.string()
+          << ",log=asked,end,log=waiting,idle,log=timeout,quit";
     const fs::path log = temp / "viewer.txt";
     const fs::path err_a = temp / "a-err.txt";
     const fs::path err_b = temp / "b-err.txt";
@@ -140,13 +120,16 @@ TEST(ViewerProcess, AsViewerBrowsesBsArchiveAndComesBackWhenBDies) {
         auto station_b = std::make_unique<test::StationProcess>(b.program, b.root, err_b, 0);
         ASSERT_TRUE(station_b->started());
         test::StationProcess station_a(
-            a.program, a.root, err_a, 46000,
+            a.program, a.root, err_a, 0,
             {"TOLM_VIEWER=" + steps.str(), "TOLM_VIEWER_LOG=" + log.string()});
         ASSERT_TRUE(station_a.started());
-        std::this_thread::sleep_for(30s);
+        // B serves A's viewer until its browsing is done; then B dies.
+        const bool browsed = LogHas(log, "filtered", 150s);
         ASSERT_TRUE(station_b->running()) << ReadText(err_b);
         station_b->kill();
-        ASSERT_EQ(station_a.wait(60s), 0) << ReadText(err_a);
+        std::ofstream(b_gone).put('\n');
+        ASSERT_TRUE(browsed) << ReadText(log) << ReadText(err_a);
+        ASSERT_EQ(station_a.wait(120s), 0) << ReadText(err_a);
     }
     fs::create_directories(TOLM_SCREENSHOT_DIR);
     if (fs::exists(temp / "viewer.png")) {
@@ -156,17 +139,25 @@ TEST(ViewerProcess, AsViewerBrowsesBsArchiveAndComesBackWhenBDies) {
     const auto lines = ReadLog(log);
     const std::string all = ReadText(log) + ReadText(err_a);
     using V = std::vector<long long>;
-    // position, playing, picture shown, frame number.
-    EXPECT_EQ(lines.count("first") ? lines.at("first") : V{}, (V{0, 0, 1, 0})) << all;
-    EXPECT_EQ(lines.count("end") ? lines.at("end") : V{}, (V{7, 0, 1, 7})) << all;
-    EXPECT_EQ(lines.count("back") ? lines.at("back") : V{}, (V{6, 0, 1, 6})) << all;
-    EXPECT_EQ(lines.count("search") ? lines.at("search") : V{}, (V{3, 0, 1, 3})) << all;
+    const auto state = [&lines](const std::string& tag) {
+        // position, playing, picture shown, frame number.
+        return lines.count(tag) ? V(lines.at(tag).begin(), lines.at(tag).begin() + 4) : V{};
+    };
+    EXPECT_EQ(state("first"), (V{0, 0, 1, 0})) << all;
+    EXPECT_EQ(state("end"), (V{7, 0, 1, 7})) << all;
+    EXPECT_EQ(state("back"), (V{6, 0, 1, 6})) << all;
+    EXPECT_EQ(state("start"), (V{0, 0, 1, 0})) << all;
+    EXPECT_EQ(state("search"), (V{3, 0, 1, 3})) << all;
     // Only alarm recordings: the end (7, manual) steps back to 6.
-    EXPECT_EQ(lines.count("filtered") ? lines.at("filtered") : V{}, (V{6, 0, 1, 6})) << all;
-    ASSERT_TRUE(lines.count("waiting")) << all;
+    EXPECT_EQ(state("filtered"), (V{6, 0, 1, 6})) << all;
+    // B is gone: the request leaves the controls off until its 10 s time-out.
+    ASSERT_TRUE(lines.count("waiting") && lines.count("timeout")) << all;
     EXPECT_EQ(lines.at("waiting")[1], 1) << all;
-    ASSERT_TRUE(lines.count("timeout")) << all;
     EXPECT_EQ(lines.at("timeout")[1], 0) << all;
+    ASSERT_TRUE(lines.count("asked")) << all;
+    const long long waited = lines.at("timeout")[4] - lines.at("asked")[4];
+    EXPECT_GE(waited, 10000) << all;
+    EXPECT_LT(waited, 60000) << all;
 }
 
 } // namespace

@@ -248,10 +248,34 @@ TEST_F(LocalView, AnAlarmFrameHasARedCaptionAndItsZoneFramed) {
     EXPECT_EQ(model->PanY, 25);
 }
 
-TEST_F(LocalView, AnotherStationsRecordNamesTheStationAndCamera) {
-    put(8, 12, true, false, 3);
-    model->FormShow();
-    EXPECT_EQ(model->Controls.Label1Text, DateTimeText(model->Record.time) + " 3 : L118 12");
+TEST_F(LocalView, TheCaptionNamesTheCameraOrTheStationAndCamera) {
+    const struct {
+        int camera, station;
+        const char* caption;
+    } cases[] = {
+        {16, 0, " Cam16"},
+        {1, 0, " Cam1"},
+        {12, 3, " 3 : L118 12"},
+        {16, 20, " 20 : L118 16"},
+    };
+    int id = 8;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        put(id++, c.camera, true, false, c.station);
+        model->FormShow();
+        EXPECT_EQ(model->Controls.Label1Text, DateTimeText(model->Record.time) + c.caption);
+    }
+    // A camera without a name (outside 1..16) is passed over like a filtered-out record.
+    const std::string shown = model->Controls.Label1Text;
+    for (int camera : {0, 17, -3}) {
+        SCOPED_TRACE(camera);
+        put(id++, camera, true);
+        model->FormShow();
+        EXPECT_EQ(model->Record.camera, camera);
+        EXPECT_TRUE(model->Controls.SearchLabelVisible);
+        run();
+        EXPECT_EQ(model->Controls.Label1Text, shown);
+    }
 }
 
 TEST_F(LocalView, ZoomIsHeldInOneToFour) {

@@ -389,26 +389,34 @@ TEST_F(TwoStationView, TheTimeSearchFindsTheFrame) {
         archive::ArchReadCyclic(ctx, p, all, &pic, &rec, &percent);
         times.push_back(rec.time);
     }
-    for (int p : {0, 2, 5}) {
-        SCOPED_TRACE(p);
-        model->SetDTP2Date(std::floor(times[std::size_t(p)]));
-        model->SetDTP1Time(times[std::size_t(p)] - std::floor(times[std::size_t(p)]));
+    const auto searchFor = [this](double target) {
+        model->SetDTP2Date(std::floor(target));
+        model->SetDTP1Time(target - std::floor(target));
         tones.clear();
         model->SearchBtnClick();
-        EXPECT_EQ(model->Search(), SearchStage::WaitFirst);
+        EXPECT_EQ(model->Search(), SearchStage::WaitFirst); // the first frame asked for
         Drive();
+        EXPECT_TRUE(idle());
+    };
+    for (int p : {0, 2, 5}) {
+        SCOPED_TRACE(p);
+        searchFor(times[std::size_t(p)]);
         EXPECT_EQ(model->CurPosition, p);
         EXPECT_EQ(tones.size(), 8u);
         EXPECT_EQ(model->Search(), SearchStage::None);
     }
-    // Before the archive: the two low tones.
-    model->SetDTP1Time(0);
-    model->SetDTP2Date(std::floor(times[0]) - 1);
-    tones.clear();
-    model->SearchBtnClick();
-    Drive();
-    EXPECT_EQ(tones,
-              (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{300, 200}, {250, 200}}));
+    // Between two records: one of the two, found.
+    searchFor((times[3] + times[4]) / 2);
+    EXPECT_TRUE(model->CurPosition == 3 || model->CurPosition == 4) << model->CurPosition;
+    EXPECT_EQ(tones.size(), 8u);
+    // Before and after the archive: the two low tones, on the first or last frame read.
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> low = {{300, 200}, {250, 200}};
+    searchFor(times[0] - 1.0 / 86400);
+    EXPECT_EQ(tones, low);
+    EXPECT_EQ(model->CurPosition, 0);
+    searchFor(times[7] + 1.0 / 86400);
+    EXPECT_EQ(tones, low);
+    EXPECT_EQ(model->CurPosition, 7);
 }
 
 TEST_F(TwoStationView, StopInMidWaitEndsTheSearchAndALateAnswerDoesNotRestartIt) {

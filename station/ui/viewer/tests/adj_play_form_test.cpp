@@ -5,9 +5,9 @@
 #include "ui/viewer/adj_play_form.h"
 
 #include "archive/print_bitmap.h"
-#include "base/program_dir.h"
 #include "ui/common/qt_text.h"
 #include "temp_dir.h"
+#include "work_log_dialog_fixture.h"
 
 #include <platform/qt_ui_sink.h>
 #include <platform/ui_recorder.h>
@@ -25,7 +25,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 namespace station {
 namespace {
@@ -34,13 +33,12 @@ void drain_deletes() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-class AdjPlayForm : public ::testing::Test {
+// The work-log fixture's program folder, log flags and clock, with the station's language file.
+class AdjPlayForm : public test::WorkLogDialogTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(base.LangList.LoadFromFile(std::filesystem::path(TOLM_BIN_DIR) / "tolm.lng"));
-        SetProgramDir(base, dir.path().string());
-        base.ReportFlags.fill(true);
-        base.LocalClock = [] { return LocalDateTime{2026, 12, 10, 18, 5, 9, 0}; };
+        WorkLogDialogTest::SetUp();
+        ASSERT_TRUE(base_.LangList.LoadFromFile(std::filesystem::path(TOLM_BIN_DIR) / "tolm.lng"));
         play.setInterval(interval);
         play.start();
     }
@@ -50,28 +48,16 @@ protected:
     }
 
     TAdjPlayForm* open() {
-        return OpenAdjPlayForm(registry, base, interval, quality, [this](std::int32_t ms) {
+        return OpenAdjPlayForm(registry, base_, interval, quality, [this](std::int32_t ms) {
             play.setInterval(ms);
             rew.setInterval(ms);
         });
     }
 
-    std::vector<std::string> LogLines() const {
-        std::ifstream in(dir.path() / "20261210.rpt", std::ios::binary);
-        std::vector<std::string> lines;
-        std::string line;
-        while (std::getline(in, line)) {
-            line.pop_back(); // CR
-            lines.push_back(line.substr(12));
-        }
-        return lines;
-    }
     std::string Line(int before, int after) const {
-        return base.LangList[before] + " \"" + base.LangList[100] + "\" " + base.LangList[after];
+        return base_.LangList[before] + " \"" + base_.LangList[100] + "\" " + base_.LangList[after];
     }
 
-    tolm_test::TempDir dir{"tolm-adj-play"};
-    BaseState base;
     DialogRegistry registry;
     std::int32_t interval = 40;
     std::int32_t quality = 75;
@@ -86,7 +72,7 @@ TEST_F(AdjPlayForm, ScrollBarsSetTheValuesAndARunningPlayTimerAtOnce) {
     QPointer<TAdjPlayForm> form = open();
     ASSERT_TRUE(form);
     EXPECT_EQ(open(), nullptr); // one at a time
-    EXPECT_EQ(form->windowTitle(), LangText(base.LangList, 100));
+    EXPECT_EQ(form->windowTitle(), LangText(base_.LangList, 100));
     EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(form->Interval()->value(), 40);
     EXPECT_EQ(form->Label14()->text(), "40");
@@ -140,7 +126,7 @@ TEST_F(AdjPlayForm, UnchangedOrFreedWithTheViewerWritesNoChangesLine) {
     // Alt+F1 reaches the diagnostics window.
     int toggled = 0;
     QPointer<TAdjPlayForm> again =
-        OpenAdjPlayForm(registry, base, interval, quality, {}, [&toggled] { ++toggled; });
+        OpenAdjPlayForm(registry, base_, interval, quality, {}, [&toggled] { ++toggled; });
     QKeyEvent alt_f1(QEvent::KeyPress, Qt::Key_F1, Qt::AltModifier);
     QCoreApplication::sendEvent(again, &alt_f1);
     EXPECT_EQ(toggled, 1);

@@ -70,7 +70,7 @@ protected:
     void Settle() {
         QElapsedTimer t;
         t.start();
-        while (!idle() && t.elapsed() < 5000) {
+        while (!idle() && t.elapsed() < 60000) {
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         }
         QApplication::processEvents();
