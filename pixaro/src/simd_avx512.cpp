@@ -87,26 +87,45 @@ struct Sums {
     return s;
 }
 
-// The 128 output bytes of 32 pixels from their saturated bg and rr (R at `first`'s indices).
-[[gnu::always_inline]] inline void Place(std::uint8_t* out, __m512i bg, __m512i rr, __m512i first) {
-    const __m512i second = _mm512_add_epi8(first, _mm512_set1_epi8(32));
-    _mm512_storeu_si512(out, _mm512_maskz_permutex2var_epi8(kBgr, bg, first, rr));
-    _mm512_storeu_si512(out + 64, _mm512_maskz_permutex2var_epi8(kBgr, bg, second, rr));
+// Output placement of the 32 pixels of a block: pixels 0-15 (`first`) and 16-31 (`second`,
+// every index + 32), R taken at `first`'s indices.
+struct Placement {
+    __m512i first, second;
+};
+
+Placement PlacementFrom(__m512i first) {
+    return Placement{first, _mm512_add_epi8(first, _mm512_set1_epi8(32))};
 }
 
-// 64 pixels: the red bytes of both halves saturated together (those of b at offset 8 of rr's
-// lanes).
+// The placements of a 64-pixel run: the red bytes of its second block lie at offset 8 of rr's
+// lanes. Computed once per row, outside the loop.
+struct Placements {
+    Placement a, b;
+};
+
+Placements PlacementsFrom(__m512i first) {
+    return Placements{PlacementFrom(first),
+                      PlacementFrom(_mm512_mask_add_epi8(first, kRed, first, _mm512_set1_epi8(8)))};
+}
+
+// The 128 output bytes of 32 pixels from their saturated bg and rr.
+[[gnu::always_inline]] inline void Place(std::uint8_t* out, __m512i bg, __m512i rr,
+                                         const Placement& at) {
+    _mm512_storeu_si512(out, _mm512_maskz_permutex2var_epi8(kBgr, bg, at.first, rr));
+    _mm512_storeu_si512(out + 64, _mm512_maskz_permutex2var_epi8(kBgr, bg, at.second, rr));
+}
+
+// 64 pixels: the red bytes of both halves saturated together.
 [[gnu::always_inline]] inline void Out64(std::uint8_t* out, const Sums& a, const Sums& b,
-                                         __m512i first) {
+                                         const Placements& at) {
     const __m512i rr = _mm512_packus_epi16(a.r, b.r);
-    Place(out, _mm512_packus_epi16(a.b, a.g), rr, first);
-    Place(out + 128, _mm512_packus_epi16(b.b, b.g), rr,
-          _mm512_mask_add_epi8(first, kRed, first, _mm512_set1_epi8(8)));
+    Place(out, _mm512_packus_epi16(a.b, a.g), rr, at.a);
+    Place(out + 128, _mm512_packus_epi16(b.b, b.g), rr, at.b);
 }
 
 // The row's last n (1-16) pairs, the last one standing for its own next.
 void Tail(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t n, __m512i pick,
-          __m512i first) {
+          const Placement& at) {
     const __mmask64 in_mask = n == 16 ? ~__mmask64{0} : (__mmask64{1} << (4 * n)) - 1;
     const __m512i x = _mm512_maskz_loadu_epi8(in_mask, src);
     const __m512i last = _mm512_set1_epi32(static_cast<int>(n - 1));
@@ -116,14 +135,14 @@ void Tail(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t n, __m512i p
     const Sums s = Sums32(x, _mm512_maskz_permutexvar_epi32(0xFFFF, following, x), pick);
     const __m512i bg = _mm512_packus_epi16(s.b, s.g);
     const __m512i rr = _mm512_packus_epi16(s.r, s.r);
-    const __m512i second = _mm512_add_epi8(first, _mm512_set1_epi8(32));
     const std::uint32_t bytes = 8 * n;
     const __mmask64 out0 = bytes >= 64 ? ~__mmask64{0} : (__mmask64{1} << bytes) - 1;
     const __mmask64 out1 = bytes >= 128  ? ~__mmask64{0}
                            : bytes <= 64 ? 0
                                          : (__mmask64{1} << (bytes - 64)) - 1;
-    _mm512_mask_storeu_epi8(dst, out0, _mm512_maskz_permutex2var_epi8(kBgr, bg, first, rr));
-    _mm512_mask_storeu_epi8(dst + 64, out1, _mm512_maskz_permutex2var_epi8(kBgr, bg, second, rr));
+    _mm512_mask_storeu_epi8(dst, out0, _mm512_maskz_permutex2var_epi8(kBgr, bg, at.first, rr));
+    _mm512_mask_storeu_epi8(dst + 64, out1,
+                            _mm512_maskz_permutex2var_epi8(kBgr, bg, at.second, rr));
 }
 
 // 4:1:1 -> YUY2, four groups (48 bytes and the next group's first chroma word) per 64 output
@@ -167,22 +186,22 @@ std::uint32_t Row411To422Avx512(std::uint8_t* dst, const std::uint8_t* src, std:
 
 std::uint32_t RowFixedSseAvx512(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t pairs) {
     const __m512i pick = Load(kChromaPick);
-    const __m512i first = Load(kFirstPixels);
+    const Placements at = PlacementsFrom(Load(kFirstPixels));
     // Every block but the row's last has its next pairs in the row.
     std::uint32_t k = 0;
     for (; k + 32 < pairs; k += 32) {
         const std::uint8_t* in = src + std::size_t{k} * 4;
         const Sums a = Sums32(Load512(in), Load512(in + 4), pick);
         const Sums b = Sums32(Load512(in + 64), Load512(in + 68), pick);
-        Out64(dst + std::size_t{k} * 8, a, b, first);
+        Out64(dst + std::size_t{k} * 8, a, b, at);
     }
     for (; k + 16 < pairs; k += 16) {
         const std::uint8_t* in = src + std::size_t{k} * 4;
         const Sums s = Sums32(Load512(in), Load512(in + 4), pick);
         Place(dst + std::size_t{k} * 8, _mm512_packus_epi16(s.b, s.g),
-              _mm512_packus_epi16(s.r, s.r), first);
+              _mm512_packus_epi16(s.r, s.r), at.a);
     }
-    Tail(dst + std::size_t{k} * 8, src + std::size_t{k} * 4, pairs - k, pick, first);
+    Tail(dst + std::size_t{k} * 8, src + std::size_t{k} * 4, pairs - k, pick, at.a);
     return pairs;
 }
 
