@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -197,15 +198,19 @@ BENCHMARK(BM_RawWriteJpegBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArchiveWriteBmp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawWriteBmpBytes)->Unit(benchmark::kMillisecond);
 
-// Keeps the frames per second of every run for the ratios at the end.
+// Keeps the frames per CPU second of every benchmark for the ratios at the end. CPU time, not wall
+// time: on a shared machine the thread is often descheduled, which wall time counts and the
+// writer does not cost (the thread's CPU time includes its system calls).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& r : runs) {
-            const double seconds = r.real_accumulated_time;
+            const double seconds = r.cpu_accumulated_time;
             if (seconds > 0 && r.iterations > 0) {
-                fps[r.benchmark_name()] = double(r.iterations) / seconds;
+                // The fastest of repeated runs.
+                double& best = fps[r.benchmark_name()];
+                best = std::max(best, double(r.iterations) / seconds);
             }
         }
     }

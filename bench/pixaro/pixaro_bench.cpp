@@ -73,8 +73,9 @@ void RegisterMemcpy(const std::string& name, std::size_t bytes) {
     });
 }
 
-// Seconds per frame of each benchmark (the fastest repetition, or the median when only the
-// aggregates are reported).
+// CPU seconds per frame of each benchmark (the fastest repetition, or the median when only the
+// aggregates are reported). CPU time, not wall time: on a shared machine the thread is often
+// descheduled, which wall time counts and the converter does not cost.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -82,8 +83,7 @@ public:
             const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
             if ((r.run_type != Run::RT_Iteration && !median) || r.error_occurred)
                 continue;
-            const double t =
-                r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+            const double t = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
             auto [it, fresh] = seconds_.emplace(r.run_name.str(), t);
             if (!fresh && t < it->second)
                 it->second = t;
@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&rep);
     benchmark::Shutdown();
 
-    std::printf("\nPer 768x576 frame, relative to memcpy of the destination's bytes");
+    std::printf("\nCPU time per 768x576 frame, relative to memcpy of the destination's bytes");
 #if PIXARO_BENCH_LIBYUV
     std::printf(" and to libyuv YUY2ToARGB");
 #endif

@@ -43,7 +43,22 @@ constexpr Table FirstPixels() {
     return t;
 }
 
+// The same gather from one register holding each pair's bytes as [mean U, U, mean V, V].
+constexpr Table ChromaPickMerged() {
+    Table t{};
+    for (int k = 0; k < 16; ++k) {
+        t[4 * k + 0] = std::uint8_t(4 * k + 1);
+        t[4 * k + 1] = std::uint8_t(4 * k + 3);
+        t[4 * k + 2] = std::uint8_t(4 * k + 0);
+        t[4 * k + 3] = std::uint8_t(4 * k + 2);
+    }
+    return t;
+}
+
 alignas(64) constexpr Table kChromaPick = ChromaPick();
+alignas(64) constexpr Table kChromaPickMerged = ChromaPickMerged();
+// The bytes that take the means: the first and third of each pair.
+constexpr __mmask64 kMeanBytes = 0x5555555555555555ull;
 alignas(64) constexpr Table kFirstPixels = FirstPixels();
 constexpr __mmask64 kBgr = 0x7777777777777777ull;
 constexpr __mmask64 kRed = 0x4444444444444444ull;
@@ -61,12 +76,28 @@ struct Sums {
     __m512i b, g, r;
 };
 
-// 16 pairs `x` and the 16 that follow each (`next`, shifted by one pair).
-[[gnu::always_inline]] inline Sums Sums32(__m512i x, __m512i next, __m512i pick) {
-    // Chroma of the odd pixels: the mean with the next pair, rounded up. Flipped by 0x80 the
-    // bytes read as signed samples minus 128.
-    const __m512i c = _mm512_xor_si512(_mm512_permutex2var_epi8(x, pick, _mm512_avg_epu8(x, next)),
-                                       _mm512_set1_epi8(-128));
+// Chroma of the odd pixels: the mean with the next pair, rounded up. Flipped by 0x80 the
+// bytes read as signed samples minus 128.
+
+// From 16 pairs `x` and the 16 that follow each (`next`, shifted by one pair).
+[[gnu::always_inline]] inline __m512i Chroma(__m512i x, __m512i next, __m512i pick) {
+    return _mm512_xor_si512(_mm512_permutex2var_epi8(x, pick, _mm512_avg_epu8(x, next)),
+                            _mm512_set1_epi8(-128));
+}
+
+// From the 16 pairs at `in` (`x`) whose next pair is in the row too: averaged from the loads
+// one and five bytes on, the means of each pair's U and V with the next pair's fall on the
+// first and third byte of the pair, where `x` holds luma; merged into `x` there, one
+// single-source permute gathers them.
+[[gnu::always_inline]] inline __m512i ChromaInRow(__m512i x, const std::uint8_t* in, __m512i pick) {
+    const __m512i means = _mm512_avg_epu8(Load512(in + 1), Load512(in + 5));
+    return _mm512_xor_si512(_mm512_maskz_permutexvar_epi8(
+                                ~__mmask64{0}, pick, _mm512_mask_blend_epi8(kMeanBytes, x, means)),
+                            _mm512_set1_epi8(-128));
+}
+
+// 16 pairs `x` with their gathered chroma `c`.
+[[gnu::always_inline]] inline Sums Sums32(__m512i x, __m512i c) {
     // (u - 128) << 7 and (v - 128) << 7: weights 128, 0 and 0, 128.
     const __m512i u = _mm512_maddubs_epi16(_mm512_set1_epi16(0x0080), c);
     const __m512i v = _mm512_maddubs_epi16(_mm512_set1_epi16(static_cast<short>(0x8000)), c);
@@ -87,43 +118,62 @@ struct Sums {
     return s;
 }
 
-// The 128 output bytes of 32 pixels from their saturated bg and rr (R at `first`'s indices).
-[[gnu::always_inline]] inline void Place(std::uint8_t* out, __m512i bg, __m512i rr, __m512i first) {
-    const __m512i second = _mm512_add_epi8(first, _mm512_set1_epi8(32));
-    _mm512_storeu_si512(out, _mm512_maskz_permutex2var_epi8(kBgr, bg, first, rr));
-    _mm512_storeu_si512(out + 64, _mm512_maskz_permutex2var_epi8(kBgr, bg, second, rr));
+// Output placement of the 32 pixels of a block: pixels 0-15 (`first`) and 16-31 (`second`,
+// every index + 32), R taken at `first`'s indices.
+struct Placement {
+    __m512i first, second;
+};
+
+Placement PlacementFrom(__m512i first) {
+    return Placement{first, _mm512_add_epi8(first, _mm512_set1_epi8(32))};
 }
 
-// 64 pixels: the red bytes of both halves saturated together (those of b at offset 8 of rr's
-// lanes).
+// The placements of a 64-pixel run: the red bytes of its second block lie at offset 8 of rr's
+// lanes. Computed once per row, outside the loop.
+struct Placements {
+    Placement a, b;
+};
+
+Placements PlacementsFrom(__m512i first) {
+    return Placements{PlacementFrom(first),
+                      PlacementFrom(_mm512_mask_add_epi8(first, kRed, first, _mm512_set1_epi8(8)))};
+}
+
+// The 128 output bytes of 32 pixels from their saturated bg and rr.
+[[gnu::always_inline]] inline void Place(std::uint8_t* out, __m512i bg, __m512i rr,
+                                         const Placement& at) {
+    _mm512_storeu_si512(out, _mm512_maskz_permutex2var_epi8(kBgr, bg, at.first, rr));
+    _mm512_storeu_si512(out + 64, _mm512_maskz_permutex2var_epi8(kBgr, bg, at.second, rr));
+}
+
+// 64 pixels: the red bytes of both halves saturated together.
 [[gnu::always_inline]] inline void Out64(std::uint8_t* out, const Sums& a, const Sums& b,
-                                         __m512i first) {
+                                         const Placements& at) {
     const __m512i rr = _mm512_packus_epi16(a.r, b.r);
-    Place(out, _mm512_packus_epi16(a.b, a.g), rr, first);
-    Place(out + 128, _mm512_packus_epi16(b.b, b.g), rr,
-          _mm512_mask_add_epi8(first, kRed, first, _mm512_set1_epi8(8)));
+    Place(out, _mm512_packus_epi16(a.b, a.g), rr, at.a);
+    Place(out + 128, _mm512_packus_epi16(b.b, b.g), rr, at.b);
 }
 
 // The row's last n (1-16) pairs, the last one standing for its own next.
 void Tail(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t n, __m512i pick,
-          __m512i first) {
+          const Placement& at) {
     const __mmask64 in_mask = n == 16 ? ~__mmask64{0} : (__mmask64{1} << (4 * n)) - 1;
     const __m512i x = _mm512_maskz_loadu_epi8(in_mask, src);
     const __m512i last = _mm512_set1_epi32(static_cast<int>(n - 1));
     // Pair i takes pair i + 1 as its next, the last pair itself.
     const __m512i following = _mm512_maskz_min_epu32(
         0xFFFF, _mm512_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16), last);
-    const Sums s = Sums32(x, _mm512_maskz_permutexvar_epi32(0xFFFF, following, x), pick);
+    const Sums s = Sums32(x, Chroma(x, _mm512_maskz_permutexvar_epi32(0xFFFF, following, x), pick));
     const __m512i bg = _mm512_packus_epi16(s.b, s.g);
     const __m512i rr = _mm512_packus_epi16(s.r, s.r);
-    const __m512i second = _mm512_add_epi8(first, _mm512_set1_epi8(32));
     const std::uint32_t bytes = 8 * n;
     const __mmask64 out0 = bytes >= 64 ? ~__mmask64{0} : (__mmask64{1} << bytes) - 1;
     const __mmask64 out1 = bytes >= 128  ? ~__mmask64{0}
                            : bytes <= 64 ? 0
                                          : (__mmask64{1} << (bytes - 64)) - 1;
-    _mm512_mask_storeu_epi8(dst, out0, _mm512_maskz_permutex2var_epi8(kBgr, bg, first, rr));
-    _mm512_mask_storeu_epi8(dst + 64, out1, _mm512_maskz_permutex2var_epi8(kBgr, bg, second, rr));
+    _mm512_mask_storeu_epi8(dst, out0, _mm512_maskz_permutex2var_epi8(kBgr, bg, at.first, rr));
+    _mm512_mask_storeu_epi8(dst + 64, out1,
+                            _mm512_maskz_permutex2var_epi8(kBgr, bg, at.second, rr));
 }
 
 // 4:1:1 -> YUY2, four groups (48 bytes and the next group's first chroma word) per 64 output
@@ -166,23 +216,26 @@ std::uint32_t Row411To422Avx512(std::uint8_t* dst, const std::uint8_t* src, std:
 }
 
 std::uint32_t RowFixedSseAvx512(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t pairs) {
-    const __m512i pick = Load(kChromaPick);
-    const __m512i first = Load(kFirstPixels);
+    const __m512i merged = Load(kChromaPickMerged);
+    const Placements at = PlacementsFrom(Load(kFirstPixels));
     // Every block but the row's last has its next pairs in the row.
     std::uint32_t k = 0;
     for (; k + 32 < pairs; k += 32) {
         const std::uint8_t* in = src + std::size_t{k} * 4;
-        const Sums a = Sums32(Load512(in), Load512(in + 4), pick);
-        const Sums b = Sums32(Load512(in + 64), Load512(in + 68), pick);
-        Out64(dst + std::size_t{k} * 8, a, b, first);
+        const __m512i xa = Load512(in);
+        const __m512i xb = Load512(in + 64);
+        const Sums a = Sums32(xa, ChromaInRow(xa, in, merged));
+        const Sums b = Sums32(xb, ChromaInRow(xb, in + 64, merged));
+        Out64(dst + std::size_t{k} * 8, a, b, at);
     }
     for (; k + 16 < pairs; k += 16) {
         const std::uint8_t* in = src + std::size_t{k} * 4;
-        const Sums s = Sums32(Load512(in), Load512(in + 4), pick);
+        const __m512i x = Load512(in);
+        const Sums s = Sums32(x, ChromaInRow(x, in, merged));
         Place(dst + std::size_t{k} * 8, _mm512_packus_epi16(s.b, s.g),
-              _mm512_packus_epi16(s.r, s.r), first);
+              _mm512_packus_epi16(s.r, s.r), at.a);
     }
-    Tail(dst + std::size_t{k} * 8, src + std::size_t{k} * 4, pairs - k, pick, first);
+    Tail(dst + std::size_t{k} * 8, src + std::size_t{k} * 4, pairs - k, Load(kChromaPick), at.a);
     return pairs;
 }
 

@@ -153,22 +153,34 @@ BOOL VFWAPI DrawDibDraw(HDRAWDIB hdd, HDC hdc, int xDst, int yDst, int dxDst, in
         }
     }
     const auto* base = static_cast<const BYTE*>(lpBits);
+    const std::size_t row_bytes = static_cast<std::size_t>(right - left) * 4;
+    // A destination row showing the same source row as the one before (a stretch) is a copy
+    // of it.
+    int previous_sy = -1;
+    const BYTE* previous = nullptr;
     for (int dy = top; dy < bottom; ++dy) {
         const int sy = nearest(y0, dy, sh, dh);
         const int stored = bottom_up ? height - 1 - sy : sy;
         const BYTE* row = base + static_cast<std::size_t>(stored) * stride;
+        BYTE* out = nullptr;
         if (painter != nullptr) {
-            // 0xFFRRGGBB in memory order.
-            convert_row(row, cols.data(), right - left, bits, table, entries, 0xFF,
-                        picture.scanLine(dy));
+            out = picture.scanLine(dy);
         } else {
-            // As GDI stores 32-bit pixels: blue, green, red, a zero byte.
             const int y = yDst + dy;
             const int line = target.top_down ? y : target.height - 1 - y;
-            BYTE* out = target.bits + static_cast<std::size_t>(line) * target.stride +
-                        static_cast<std::size_t>(xDst + left) * 4;
-            convert_row(row, cols.data(), right - left, bits, table, entries, 0, out);
+            out = target.bits + static_cast<std::size_t>(line) * target.stride +
+                  static_cast<std::size_t>(xDst + left) * 4;
         }
+        if (sy == previous_sy) {
+            std::memcpy(out, previous, row_bytes);
+        } else {
+            // Through a painter 0xFFRRGGBB in memory order; into a bitmap as GDI stores 32-bit
+            // pixels: blue, green, red, a zero byte.
+            convert_row(row, cols.data(), right - left, bits, table, entries,
+                        painter != nullptr ? 0xFF : 0, out);
+        }
+        previous_sy = sy;
+        previous = out;
     }
     if (painter != nullptr) {
         painter->drawImage(QPoint(xDst, yDst), picture);
