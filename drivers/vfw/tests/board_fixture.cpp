@@ -54,11 +54,23 @@ HWND OnBoard::connect() {
     return window_;
 }
 
-void OnBoard::route_camera(int camera) {
-    const auto byte = static_cast<std::uint32_t>(camera - 1);
+void SteppedBoard::route_camera(int chip, int camera) {
+    const std::uint32_t byte =
+        16u * static_cast<std::uint32_t>(chip - 1) + static_cast<std::uint32_t>(camera - 1);
     hw().write_register(1, 0x110, (0x4Cu << 24) | (byte << 16) | 0x80u);
     hw().write_register(1, 0x100, 1u << 8);
-    ASSERT_EQ(hw().capture_route(1, 1), camera);
+    ASSERT_EQ(hw().capture_route(1, chip), camera);
+}
+
+void SteppedBoard::stream_without_file(HWND w, CAPVIDEOCALLBACK on_frame) {
+    ASSERT_TRUE(capSetCallbackOnVideoStream(w, on_frame));
+    CAPTUREPARMS parms{};
+    ASSERT_TRUE(capCaptureGetSetup(w, &parms, sizeof parms));
+    parms.wNumVideoRequested = 4;
+    parms.fYield = FALSE;
+    parms.dwRequestMicroSecPerFrame = 40000;
+    ASSERT_TRUE(capCaptureSetSetup(w, &parms, sizeof parms));
+    ASSERT_TRUE(capCaptureSequenceNoFile(w));
 }
 
 void OnBoard::start_capture() {
@@ -73,14 +85,7 @@ void OnBoard::start_capture() {
         g_frames.count = 0;
         g_frames.black_luma = -1;
     }
-    ASSERT_TRUE(capSetCallbackOnVideoStream(window_, on_frame));
-    CAPTUREPARMS parms{};
-    ASSERT_TRUE(capCaptureGetSetup(window_, &parms, sizeof parms));
-    parms.wNumVideoRequested = 4;
-    parms.fYield = FALSE;
-    parms.dwRequestMicroSecPerFrame = 40000;
-    ASSERT_TRUE(capCaptureSetSetup(window_, &parms, sizeof parms));
-    ASSERT_TRUE(capCaptureSequenceNoFile(window_));
+    stream_without_file(window_, on_frame);
 }
 
 int OnBoard::step_frames(int frames) {

@@ -41,6 +41,10 @@ class SteppedBoard : public DriverFixture {
 protected:
     SteppedBoard();
     machine::Machine& hw() { return machine_.hw(); }
+    // Routes crosspoint input `camera` to capture output `chip` (1-4) through chip 1's I2C bus.
+    void route_camera(int chip, int camera);
+    // Streams window `w` without a file into `on_frame`: four buffers, no yield, 40 ms a frame.
+    static void stream_without_file(HWND w, CAPVIDEOCALLBACK on_frame);
 
 private:
     tolm_test::SteppedMachine machine_{tolm_test::BoardsOf({4})};
@@ -53,7 +57,7 @@ protected:
     // A capture window connected to slot 0.
     HWND connect();
     // Routes crosspoint input `camera` to chip 1's capture output (its connector 2).
-    void route_camera(int camera);
+    void route_camera(int camera) { SteppedBoard::route_camera(1, camera); }
     // Starts a capture without file on the window; frames are counted and measured.
     void start_capture();
     // Steps fields until `frames` more frames arrived (or a limit); answers the luma of the

@@ -73,14 +73,6 @@ protected:
         EXPECT_TRUE(capDriverConnect(w, static_cast<WPARAM>(slot)));
         return w;
     }
-    // Routes crosspoint input `camera` to capture output `chip` (1-4) through chip 1's I2C bus.
-    void route_camera(int chip, int camera) {
-        const std::uint32_t byte =
-            16u * static_cast<std::uint32_t>(chip - 1) + static_cast<std::uint32_t>(camera - 1);
-        hw().write_register(1, 0x110, (0x4Cu << 24) | (byte << 16) | 0x80u);
-        hw().write_register(1, 0x100, 1u << 8);
-        ASSERT_EQ(hw().capture_route(1, chip), camera);
-    }
     void start_capture(int window, Seen& seen) {
         HWND w = g_windows[window];
         BITMAPINFOHEADER format{};
@@ -89,14 +81,7 @@ protected:
         seen.height = format.biHeight;
         seen.format = format.biBitCount == 24 ? machine::ColorFormat(1) : machine::ColorFormat(0);
         g_seen[window] = &seen;
-        ASSERT_TRUE(capSetCallbackOnVideoStream(w, on_frame));
-        CAPTUREPARMS parms{};
-        ASSERT_TRUE(capCaptureGetSetup(w, &parms, sizeof parms));
-        parms.wNumVideoRequested = 4;
-        parms.fYield = FALSE;
-        parms.dwRequestMicroSecPerFrame = 40000;
-        ASSERT_TRUE(capCaptureSetSetup(w, &parms, sizeof parms));
-        ASSERT_TRUE(capCaptureSequenceNoFile(w));
+        stream_without_file(w, on_frame);
     }
     // Steps fields until every window saw `frames` decoded frames (or a limit is reached).
     void run_until(std::initializer_list<Seen*> windows, std::size_t frames) {

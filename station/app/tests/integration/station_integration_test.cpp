@@ -23,7 +23,6 @@
 namespace station {
 namespace {
 
-using namespace std::chrono_literals;
 using rig::kCameraOfChip;
 using rig::kPictureTimeout;
 using rig::PumpUntil;
