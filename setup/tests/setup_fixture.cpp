@@ -1,4 +1,5 @@
 #include "setup_fixture.h"
+#include "file_text.h"
 
 #include "names.h"
 
@@ -7,8 +8,6 @@
 #include "platform/registry_store.h"
 #include "platform/token_state.h"
 #include "win32/registry.h"
-
-#include <fstream>
 
 namespace setup_test {
 
@@ -59,15 +58,12 @@ std::filesystem::path InstallerTest::system_dir() const {
 }
 
 std::vector<unsigned char> InstallerTest::file_bytes(const std::filesystem::path& path) const {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+    return tolm_test::ReadBytes(path);
 }
 
 void InstallerTest::write_file(const std::filesystem::path& path,
                                const std::vector<unsigned char>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
+    tolm_test::WriteBytes(path, bytes);
 }
 
 std::string InstallerTest::string_value(const std::string& key, const std::string& name,

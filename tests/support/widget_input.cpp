@@ -12,6 +12,11 @@ void DrainDeletes() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+void DrainDeletesAndEvents() {
+    DrainDeletes();
+    QCoreApplication::processEvents();
+}
+
 void SendMouse(QWidget* target, QEvent::Type type, const QPoint& at) {
     QMouseEvent e(type, at, target->mapToGlobal(at), Qt::LeftButton,
                   type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,

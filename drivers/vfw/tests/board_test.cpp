@@ -1,12 +1,9 @@
 // The capture driver on the virtual board, driven through the capture layer as the station
 // drives it: the real kernel driver image, installed by the capture driver on first open.
-#include "driver_fixture.h"
+#include "board_fixture.h"
 
 #include "machine/camera_code.h"
 #include "machine/machine.h"
-#include "platform/clock.h"
-#include "platform/nt_kernel.h"
-#include "tarvo/tarvo_ioctl.h"
 
 #include <atomic>
 #include <chrono>
@@ -22,8 +19,7 @@ constexpr DWORD kBright = 0x028;
 constexpr DWORD kHue = 0x03C;
 constexpr DWORD kIForm = 0x004;
 
-// What the video-stream callback of one capture window saw. The callback takes frames as the
-// station does: from the descriptor table that the header's fourth reserved word points at.
+// What the video-stream callback of one capture window saw.
 struct Seen {
     std::mutex mutex;
     int width = 0, height = 0;
@@ -50,39 +46,16 @@ LRESULT CALLBACK on_frame(HWND w, LPVIDEOHDR h) {
     }
     std::lock_guard lock(s->mutex);
     s->tables.push_back(h->dwReserved[3]);
-    auto* table = reinterpret_cast<TARVO_FRAME_DESCRIPTOR*>(h->dwReserved[3]);
-    if (table == nullptr) {
-        return TRUE;
-    }
-    for (DWORD i = 0; i < TARVO_MAX_BUFFERS; ++i) {
-        if (table[i].buffer != reinterpret_cast<std::uintptr_t>(h->lpData) ||
-            __atomic_load_n(&table[i].ready, __ATOMIC_ACQUIRE) == 0) {
-            continue;
-        }
+    take_ready_frames(h, [&] {
         s->cameras.push_back(
             machine::read_camera_number(h->lpData, s->width, s->height, s->format, true));
         std::memset(h->lpData, 0xCD, h->dwBufferLength);
-        table[i].error = 0;
-        __atomic_store_n(&table[i].ready, 0u, __ATOMIC_RELEASE);
-    }
+    });
     return TRUE;
 }
 
-class Board : public DriverFixture {
+class Board : public SteppedBoard {
 protected:
-    Board() {
-        platform::clock::use_manual(100000);
-        platform::nt::set_deferred_mode(platform::nt::DeferredMode::Manual);
-        machine::MachineConfig config;
-        config.boards.clear();
-        machine::BoardConfig board;
-        board.chips.assign(4, machine::ChipConfig{});
-        config.boards.push_back(board);
-        machine::install_machine(std::make_unique<machine::Machine>(config));
-        install_kernel_image(TARVO_IMAGE_PATH);
-        install_copy("tarvovfw0.dll", 0);
-        register_slot(0, "tarvovfw0.dll");
-    }
     ~Board() override {
         for (HWND& w : g_windows) {
             if (w != nullptr) {
@@ -92,25 +65,13 @@ protected:
                 w = nullptr;
             }
         }
-        platform::nt::reset();
-        machine::install_machine(nullptr);
-        platform::clock::use_real();
     }
-    machine::Machine& hw() { return machine::the_machine(); }
 
     HWND connect(int window, int slot) {
         HWND w = capCreateCaptureWindowA("capture", 0, 0, 0, 160, 120, nullptr, window);
         g_windows[window] = w;
         EXPECT_TRUE(capDriverConnect(w, static_cast<WPARAM>(slot)));
         return w;
-    }
-    // Routes crosspoint input `camera` to capture output `chip` (1-4) through chip 1's I2C bus.
-    void route_camera(int chip, int camera) {
-        const std::uint32_t byte =
-            16u * static_cast<std::uint32_t>(chip - 1) + static_cast<std::uint32_t>(camera - 1);
-        hw().write_register(1, 0x110, (0x4Cu << 24) | (byte << 16) | 0x80u);
-        hw().write_register(1, 0x100, 1u << 8);
-        ASSERT_EQ(hw().capture_route(1, chip), camera);
     }
     void start_capture(int window, Seen& seen) {
         HWND w = g_windows[window];
@@ -120,14 +81,7 @@ protected:
         seen.height = format.biHeight;
         seen.format = format.biBitCount == 24 ? machine::ColorFormat(1) : machine::ColorFormat(0);
         g_seen[window] = &seen;
-        ASSERT_TRUE(capSetCallbackOnVideoStream(w, on_frame));
-        CAPTUREPARMS parms{};
-        ASSERT_TRUE(capCaptureGetSetup(w, &parms, sizeof parms));
-        parms.wNumVideoRequested = 4;
-        parms.fYield = FALSE;
-        parms.dwRequestMicroSecPerFrame = 40000;
-        ASSERT_TRUE(capCaptureSetSetup(w, &parms, sizeof parms));
-        ASSERT_TRUE(capCaptureSequenceNoFile(w));
+        stream_without_file(w, on_frame);
     }
     // Steps fields until every window saw `frames` decoded frames (or a limit is reached).
     void run_until(std::initializer_list<Seen*> windows, std::size_t frames) {

@@ -135,8 +135,7 @@ TEST_F(HelpViewer, MissingFileOrTopicTellsTheOperatorAndLeavesTheListEmpty) {
 }
 
 TEST_F(HelpViewer, TheShippedFileHasATopicForEveryRegister) {
-    std::filesystem::copy_file(BT878_HELP_PATH, system_directory() / "bt878.txt",
-                               std::filesystem::copy_options::overwrite_existing);
+    install_help_file();
     open(0, [](platform::Dialog& d) {
         const auto* list = d.control(1000);
         for (int topic = 0; topic < tarvovfw::kHelpTopics; ++topic) {

@@ -22,6 +22,11 @@ void install_kernel_image(const char* image) {
                                std::filesystem::copy_options::overwrite_existing);
 }
 
+void install_help_file() {
+    std::filesystem::copy_file(BT878_HELP_PATH, platform::system_directory() / "bt878.txt",
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
 void create_service(DWORD start) {
     SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     ASSERT_NE(manager, nullptr);

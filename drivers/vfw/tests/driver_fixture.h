@@ -23,6 +23,9 @@ std::filesystem::path install_copy(const std::string& file, int digit);
 using vfw_test::register_slot;
 // Puts a kernel image at <system>\drivers\Tarvo.sys, where the capture driver registers it.
 void install_kernel_image(const char* image);
+// Copies the shipped register help into the system folder as "bt878.txt", where the driver's
+// help opens it.
+void install_help_file();
 // Creates the service "Tarvo" (demand start) for the image in the drivers folder.
 void create_service(DWORD start = SERVICE_DEMAND_START);
 // The service's state (0 when it does not exist) and start type.

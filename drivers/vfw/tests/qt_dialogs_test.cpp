@@ -5,8 +5,6 @@
 
 #include "platform/qt_dialog_host.h"
 
-#include "win32/files.h"
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -19,7 +17,6 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -102,10 +99,7 @@ protected:
 
 TEST_F(QtDialogs, FiveDialogsBuiltFromTheirTemplatesAndOperatedThroughTheirWidgets) {
     set_user_value(0, "Help", 1);
-    char directory[MAX_PATH] = {};
-    GetSystemDirectoryA(directory, MAX_PATH);
-    std::filesystem::copy_file(BT878_HELP_PATH, std::filesystem::path(directory) / "bt878.txt",
-                               std::filesystem::copy_options::overwrite_existing);
+    install_help_file();
     connect();
 
     int registers = 0;

@@ -1,11 +1,11 @@
 // Per-user settings at the first open, and the settings file of DVM_CONFIGURESTORAGE.
 #include "fake_device_fixture.h"
+#include "file_text.h"
 
 #include "win32/dialogs.h"
 #include "win32/errors.h"
 #include "win32/registry.h"
 
-#include <fstream>
 #include <iterator>
 
 namespace capdrv_test {
@@ -13,15 +13,6 @@ namespace {
 
 class Settings : public FakeDeviceTest {
 protected:
-    std::vector<std::uint8_t> read_file(const std::filesystem::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    void write_file(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes) {
-        std::ofstream out(p, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-    }
     static std::vector<std::uint8_t> words(std::initializer_list<DWORD> values) {
         std::vector<std::uint8_t> out;
         for (DWORD v : values) {
@@ -144,22 +135,23 @@ TEST_F(Settings, StorageFileSavesAndLoadsTheThreeRecords) {
     // The file must exist: a missing one is neither made nor read.
     EXPECT_EQ(video.send(DVM_CONFIGURESTORAGE, file, VIDEO_CONFIGURE_SET), 0);
     EXPECT_FALSE(std::filesystem::exists(path));
-    write_file(path, {});
+    tolm_test::WriteBytes(path, {});
     EXPECT_EQ(video.send(DVM_CONFIGURESTORAGE, file, VIDEO_CONFIGURE_SET), 0);
-    EXPECT_EQ(read_file(path),
+    EXPECT_EQ(tolm_test::ReadBytes(path),
               words({24, 1, 192, 144, 0, 0, 20, 0, 3, 2, 0, 20, 128, 128, 128, 0}));
 
     // Loading takes the values, but not the size words or the palette table; a value out of
     // range keeps what the instance had. Both flags: the file is read, not written.
     const auto loaded = words({99, 4, 320, 240, 0x1234, 77, 55, 9, 6, 1, 1, 7, 90, 100, 80, 0});
-    write_file(path, loaded);
+    tolm_test::WriteBytes(path, loaded);
     fake_device::clear_requests();
     EXPECT_EQ(video.send(DVM_CONFIGURESTORAGE, file, VIDEO_CONFIGURE_GET | VIDEO_CONFIGURE_SET), 0);
     EXPECT_TRUE(codes().empty()); // nothing goes to the kernel device
-    EXPECT_EQ(read_file(path), loaded);
-    write_file(path, {});
+    EXPECT_EQ(tolm_test::ReadBytes(path), loaded);
+    tolm_test::WriteBytes(path, {});
     EXPECT_EQ(video.send(DVM_CONFIGURESTORAGE, file, VIDEO_CONFIGURE_SET), 0);
-    EXPECT_EQ(read_file(path), words({24, 4, 320, 240, 0, 0, 20, 9, 6, 1, 1, 20, 90, 100, 80, 0}));
+    EXPECT_EQ(tolm_test::ReadBytes(path),
+              words({24, 4, 320, 240, 0, 0, 20, 9, 6, 1, 1, 20, 90, 100, 80, 0}));
     // The next format set sends the loaded record with its own size word.
     BITMAPINFOHEADER h{};
     ASSERT_EQ(video.configure(DVM_FORMAT, 0x2000, &h, sizeof h), 0);
@@ -167,11 +159,11 @@ TEST_F(Settings, StorageFileSavesAndLoadsTheThreeRecords) {
     EXPECT_EQ(word(last_input(IOCTL_TARVO_SET_FORMAT), 0), sizeof(TARVO_FORMAT));
 
     // A short file changes nothing.
-    write_file(path, words({24, 3, 100, 100}));
+    tolm_test::WriteBytes(path, words({24, 3, 100, 100}));
     EXPECT_EQ(video.send(DVM_CONFIGURESTORAGE, file, VIDEO_CONFIGURE_GET), 0);
-    write_file(path, {});
+    tolm_test::WriteBytes(path, {});
     EXPECT_EQ(video.send(DVM_CONFIGURESTORAGE, file, VIDEO_CONFIGURE_SET), 0);
-    EXPECT_EQ(word(read_file(path), 4), 1u); // the format code of the last format set
+    EXPECT_EQ(word(tolm_test::ReadBytes(path), 4), 1u); // the format code of the last format set
     EXPECT_EQ(video.send(DVM_CONFIGURESTORAGE, file, 0), DV_ERR_FLAGS);
 }
 

@@ -6,9 +6,7 @@
 #include "platform/dialog_script.h"
 #include "win32/dialog_box.h"
 #include "win32/dialogs.h"
-#include "win32/files.h"
 
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -256,10 +254,7 @@ TEST_F(VideoDialogs, ChoosingSecamOpensFormatWith625LineSizesAndTheStandardChang
 
 TEST_F(VideoDialogs, BoardShowsPciAndRegistersChangesAndResetsAndOpensHelp) {
     set_user_value(0, "Help", 1);
-    char directory[MAX_PATH] = {};
-    GetSystemDirectoryA(directory, MAX_PATH);
-    std::filesystem::copy_file(BT878_HELP_PATH, std::filesystem::path(directory) / "bt878.txt",
-                               std::filesystem::copy_options::overwrite_existing);
+    install_help_file();
     connect();
     std::vector<std::string> help;
     host_->on(kHelpTemplate, [&](platform::Dialog& d) {

@@ -1,6 +1,7 @@
 // The library file exports exactly its 42 functions, and the platform's loader finds it under
 // the name the station uses.
 #include "board_fixture.h"
+#include "file_text.h"
 
 #include "win32/modules.h"
 
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
@@ -18,8 +18,7 @@ namespace {
 
 // The defined global and weak symbols of an ELF64 file's dynamic symbol table.
 std::set<std::string> exported_symbols(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string file = tolm_test::ReadText(path);
     std::set<std::string> out;
     Elf64_Ehdr eh;
     if (file.size() < sizeof eh) {

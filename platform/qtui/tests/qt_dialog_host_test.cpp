@@ -2,6 +2,7 @@
 // test_dialogs.dlg): widgets placed from the template, input reaching the dialog procedure,
 // nested dialogs and the end of the session arriving from a timer, other threads.
 #include "platform/qt_dialog_host.h"
+#include "test_dialog_procs.h"
 
 #include "win32/dialog_box.h"
 #include "win32/dialogs.h"
@@ -30,13 +31,6 @@ struct Seen {
 };
 Seen* seen = nullptr;
 
-INT_PTR CALLBACK inner_proc(HWND dlg, UINT msg, WPARAM wparam, LPARAM) {
-    if ((msg == WM_COMMAND && LOWORD(wparam) == IDOK) || (msg == WM_ENDSESSION && wparam)) {
-        EndDialog(dlg, msg == WM_COMMAND ? IDOK : IDCANCEL);
-    }
-    return FALSE;
-}
-
 INT_PTR CALLBACK outer_proc(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam) {
     switch (msg) {
     case WM_INITDIALOG:
@@ -51,7 +45,8 @@ INT_PTR CALLBACK outer_proc(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_COMMAND:
         seen->commands.emplace_back(LOWORD(wparam), HIWORD(wparam));
         if (LOWORD(wparam) == 180) {
-            seen->nested = DialogBoxParamA(nullptr, MAKEINTRESOURCEA(101), dlg, inner_proc, 0);
+            seen->nested =
+                DialogBoxParamA(nullptr, MAKEINTRESOURCEA(101), dlg, test_dialogs::nested_proc, 0);
         } else if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) {
             EndDialog(dlg, LOWORD(wparam));
         }
@@ -64,10 +59,7 @@ INT_PTR CALLBACK outer_proc(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam) {
         return TRUE;
     }
     case WM_ENDSESSION:
-        if (wparam) {
-            EndDialog(dlg, IDCANCEL);
-        }
-        return TRUE;
+        return test_dialogs::end_with_session(dlg, wparam);
     default:
         return FALSE;
     }

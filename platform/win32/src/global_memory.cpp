@@ -35,6 +35,16 @@ HGLOBAL next_handle(Table& t) {
     return reinterpret_cast<HGLOBAL>(t.next_moveable | 1);
 }
 
+// The block of `h`, or null with ERROR_INVALID_HANDLE; the caller holds the table's lock.
+Block* find_block(Table& t, HGLOBAL h) {
+    const auto it = t.blocks.find(h);
+    if (it == t.blocks.end()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return &it->second;
+}
+
 } // namespace
 
 extern "C" {
@@ -58,31 +68,28 @@ HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
 LPVOID WINAPI GlobalLock(HGLOBAL hMem) {
     Table& t = table();
     std::lock_guard lock(t.mutex);
-    const auto it = t.blocks.find(hMem);
-    if (it == t.blocks.end()) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    Block* b = find_block(t, hMem);
+    if (b == nullptr) {
         return nullptr;
     }
-    if (it->second.moveable) {
-        ++it->second.locks;
+    if (b->moveable) {
+        ++b->locks;
     }
-    return it->second.data;
+    return b->data;
 }
 
 BOOL WINAPI GlobalUnlock(HGLOBAL hMem) {
     Table& t = table();
     std::lock_guard lock(t.mutex);
-    const auto it = t.blocks.find(hMem);
-    if (it == t.blocks.end()) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    Block* b = find_block(t, hMem);
+    if (b == nullptr) {
         return FALSE;
     }
-    Block& b = it->second;
-    if (b.moveable && b.locks == 0) {
+    if (b->moveable && b->locks == 0) {
         SetLastError(ERROR_NOT_LOCKED);
         return FALSE;
     }
-    if (b.moveable && --b.locks > 0) {
+    if (b->moveable && --b->locks > 0) {
         return TRUE;
     }
     SetLastError(ERROR_SUCCESS);
@@ -94,13 +101,12 @@ HGLOBAL WINAPI GlobalFree(HGLOBAL hMem) {
     {
         Table& t = table();
         std::lock_guard lock(t.mutex);
-        const auto it = t.blocks.find(hMem);
-        if (it == t.blocks.end()) {
-            SetLastError(ERROR_INVALID_HANDLE);
+        const Block* b = find_block(t, hMem);
+        if (b == nullptr) {
             return hMem;
         }
-        data = it->second.data;
-        t.blocks.erase(it);
+        data = b->data;
+        t.blocks.erase(hMem);
     }
     std::free(data);
     return nullptr;
@@ -109,11 +115,7 @@ HGLOBAL WINAPI GlobalFree(HGLOBAL hMem) {
 SIZE_T WINAPI GlobalSize(HGLOBAL hMem) {
     Table& t = table();
     std::lock_guard lock(t.mutex);
-    const auto it = t.blocks.find(hMem);
-    if (it == t.blocks.end()) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
-    return it->second.size;
+    const Block* b = find_block(t, hMem);
+    return b == nullptr ? 0 : b->size;
 }
 }

@@ -87,6 +87,19 @@ LONG target_under(HKEY key, LPCSTR subkey, Target& out) {
     return r;
 }
 
+// Deletes `subkey` (not empty) of `key` with `remove`: the key alone or its whole tree.
+LONG delete_under(HKEY key, LPCSTR subkey, LONG (*remove)(Root, std::string_view)) {
+    if (subkey == nullptr || *subkey == '\0') {
+        return ERROR_INVALID_PARAMETER;
+    }
+    Target t;
+    const LONG r = target_under(key, subkey, t);
+    if (r != ERROR_SUCCESS) {
+        return r;
+    }
+    return remove(t.root, t.path);
+}
+
 HKEY new_handle(Root root, std::string path, REGSAM access) {
     return reinterpret_cast<HKEY>(
         make_handle(std::make_shared<KeyObject>(root, std::move(path), map_access(access))));
@@ -196,27 +209,11 @@ LONG WINAPI RegFlushKey(HKEY key) {
 }
 
 LONG WINAPI RegDeleteKeyA(HKEY key, LPCSTR subkey) {
-    if (subkey == nullptr || *subkey == '\0') {
-        return ERROR_INVALID_PARAMETER;
-    }
-    reg::Target t;
-    const LONG r = reg::target_under(key, subkey, t);
-    if (r != ERROR_SUCCESS) {
-        return r;
-    }
-    return reg::delete_key(t.root, t.path);
+    return reg::delete_under(key, subkey, reg::delete_key);
 }
 
 LONG WINAPI SHDeleteKeyA(HKEY key, LPCSTR subkey) {
-    if (subkey == nullptr || *subkey == '\0') {
-        return ERROR_INVALID_PARAMETER;
-    }
-    reg::Target t;
-    const LONG r = reg::target_under(key, subkey, t);
-    if (r != ERROR_SUCCESS) {
-        return r;
-    }
-    return reg::delete_tree(t.root, t.path);
+    return reg::delete_under(key, subkey, reg::delete_tree);
 }
 
 LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,

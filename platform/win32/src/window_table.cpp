@@ -25,14 +25,36 @@ std::map<HWND, Entry>& table() {
     return *windows;
 }
 
-// Runs `change` on the placement of `hwnd` under the table lock; false for an unknown window.
-template <typename F> bool with_placement(HWND hwnd, F change) {
+// Runs `use` on the entry of `hwnd` under the table lock; false for an unknown window.
+template <typename F> bool with_entry(HWND hwnd, F use) {
     std::lock_guard lock(table_mutex);
     auto it = table().find(hwnd);
     if (it == table().end()) {
         return false;
     }
-    change(it->second.placement);
+    use(it->second);
+    return true;
+}
+
+// Runs `change` on the placement of `hwnd` under the table lock; false for an unknown window.
+template <typename F> bool with_placement(HWND hwnd, F change) {
+    return with_entry(hwnd, [&](Entry& e) { change(e.placement); });
+}
+
+// Runs `use` on the extended style of `hwnd` (GWL_EXSTYLE, the one window long kept) under the
+// table lock; false with the last error set for an unknown window or another index.
+template <typename F> bool with_ex_style(HWND hwnd, int index, F use) {
+    std::lock_guard lock(table_mutex);
+    auto it = table().find(hwnd);
+    if (it == table().end()) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    if (index != GWL_EXSTYLE) {
+        SetLastError(ERROR_INVALID_INDEX);
+        return false;
+    }
+    use(it->second.ex_style);
     return true;
 }
 ULONG_PTR next_handle = 0x10010;
@@ -101,13 +123,8 @@ BOOL WINAPI IsWindow(HWND hWnd) {
 
 DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId) {
     DWORD thread = 0;
-    {
-        std::lock_guard lock(platform::table_mutex);
-        auto it = platform::table().find(hWnd);
-        if (it == platform::table().end()) {
-            return 0;
-        }
-        thread = it->second.thread;
+    if (!platform::with_entry(hWnd, [&](const platform::Entry& e) { thread = e.thread; })) {
+        return 0;
     }
     if (lpdwProcessId != nullptr) {
         *lpdwProcessId = GetCurrentProcessId();
@@ -216,34 +233,18 @@ int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount) {
 extern "C" {
 
 LONG WINAPI GetWindowLongA(HWND hWnd, int nIndex) {
-    std::lock_guard lock(platform::table_mutex);
-    auto it = platform::table().find(hWnd);
-    if (it == platform::table().end()) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
-    if (nIndex != GWL_EXSTYLE) {
-        SetLastError(ERROR_INVALID_INDEX);
-        return 0;
-    }
-    return it->second.ex_style;
+    LONG style = 0;
+    platform::with_ex_style(hWnd, nIndex, [&](LONG& s) { style = s; });
+    return style;
 }
 
 LONG WINAPI SetWindowLongA(HWND hWnd, int nIndex, LONG dwNewLong) {
     LONG before = 0;
-    {
-        std::lock_guard lock(platform::table_mutex);
-        auto it = platform::table().find(hWnd);
-        if (it == platform::table().end()) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return 0;
-        }
-        if (nIndex != GWL_EXSTYLE) {
-            SetLastError(ERROR_INVALID_INDEX);
-            return 0;
-        }
-        before = it->second.ex_style;
-        it->second.ex_style = dwNewLong;
+    if (!platform::with_ex_style(hWnd, nIndex, [&](LONG& s) {
+            before = s;
+            s = dwNewLong;
+        })) {
+        return 0;
     }
     SetLastError(0);
     if (before != dwNewLong) {

@@ -3,6 +3,7 @@
 // nested dialogs and the end of a session.
 #include "platform/dialog_script.h"
 #include "resource_format.h"
+#include "test_dialog_procs.h"
 #include "win32/dialog_box.h"
 #include "win32/dialogs.h"
 #include "win32/errors.h"
@@ -35,16 +36,6 @@ struct ProcLog {
 };
 ProcLog* log_ = nullptr;
 
-INT_PTR CALLBACK inner_proc(HWND dlg, UINT msg, WPARAM wparam, LPARAM) {
-    if (msg == WM_COMMAND && LOWORD(wparam) == IDOK) {
-        EndDialog(dlg, IDOK);
-    }
-    if (msg == WM_ENDSESSION && wparam) {
-        EndDialog(dlg, IDCANCEL);
-    }
-    return FALSE;
-}
-
 INT_PTR CALLBACK test_proc(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam) {
     log_->messages.push_back(msg);
     switch (msg) {
@@ -76,7 +67,7 @@ INT_PTR CALLBACK test_proc(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam) {
             EndDialog(dlg, id);
         } else if (id == 180) {
             log_->nested_result =
-                DialogBoxParamA(nullptr, MAKEINTRESOURCEA(101), dlg, inner_proc, 0);
+                DialogBoxParamA(nullptr, MAKEINTRESOURCEA(101), dlg, test_dialogs::nested_proc, 0);
         }
         return TRUE;
     }
@@ -101,10 +92,7 @@ INT_PTR CALLBACK test_proc(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam) {
         return TRUE;
     }
     case WM_ENDSESSION:
-        if (wparam) {
-            EndDialog(dlg, IDCANCEL);
-        }
-        return TRUE;
+        return test_dialogs::end_with_session(dlg, wparam);
     default:
         return FALSE;
     }

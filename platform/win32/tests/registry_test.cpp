@@ -1,3 +1,4 @@
+#include "file_text.h"
 #include "system_root.h"
 
 #include "platform/paths.h"
@@ -8,7 +9,6 @@
 #include "win32/shlwapi.h"
 
 #include <cstring>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <vector>
@@ -26,11 +26,6 @@ struct Key {
         }
     }
 };
-
-std::vector<BYTE> file_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
-}
 
 const BYTE* bytes(const char* s) {
     return reinterpret_cast<const BYTE*>(s);
@@ -269,7 +264,7 @@ TEST(Registry, HiveFileLayout) {
         0x61, 0x72, 0x65, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x05, 0x00, 0x54, 0x61,
         0x72, 0x76, 0x6F, 0x01, 0x00, 0x00, 0x00, 0x05, 0x00, 0x43, 0x6F, 0x75, 0x6E, 0x74, 0x04,
         0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-    EXPECT_EQ(file_bytes(root.path() / "registry" / "machine.hive"), expected);
+    EXPECT_EQ(tolm_test::ReadBytes(root.path() / "registry" / "machine.hive"), expected);
     EXPECT_FALSE(fs::exists(root.path() / "registry" / "user.hive")); // untouched hive
 }
 
@@ -280,7 +275,7 @@ TEST(Registry, CorruptHiveIsReportedAndLeftAlone) {
                               nullptr, &k.h, nullptr),
               ERROR_SUCCESS);
     const fs::path hive = root.path() / "registry" / "machine.hive";
-    std::vector<BYTE> good = file_bytes(hive);
+    std::vector<BYTE> good = tolm_test::ReadBytes(hive);
 
     struct Damage {
         const char* what;
@@ -298,8 +293,7 @@ TEST(Registry, CorruptHiveIsReportedAndLeftAlone) {
     };
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.what);
-        std::ofstream(hive, std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(d.bytes.data()), std::streamsize(d.bytes.size()));
+        tolm_test::WriteBytes(hive, d.bytes);
         testing::internal::CaptureStderr();
         Key r;
         EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_READ, &r.h),
@@ -308,15 +302,14 @@ TEST(Registry, CorruptHiveIsReportedAndLeftAlone) {
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find("corrupt"), std::string::npos);
         EXPECT_NE(err.find(hive.string()), std::string::npos);
-        EXPECT_EQ(file_bytes(hive), d.bytes); // not replaced
+        EXPECT_EQ(tolm_test::ReadBytes(hive), d.bytes); // not replaced
     }
     // The other hive is unaffected; a restored file works again.
     Key user;
     EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                               &user.h, nullptr),
               ERROR_SUCCESS);
-    std::ofstream(hive, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(good.data()), std::streamsize(good.size()));
+    tolm_test::WriteBytes(hive, good);
     EXPECT_EQ(RegSetValueExA(k.h, "x", 0, REG_SZ, bytes("y"), 2), ERROR_SUCCESS);
 }
 

@@ -1,4 +1,5 @@
 #include "core_test_support.h"
+#include "file_text.h"
 #include "temp_dir.h"
 #include "resource_format.h"
 #include "windows.h"
@@ -6,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 namespace fs = std::filesystem;
@@ -16,15 +16,8 @@ namespace {
 
 const char kDescription[] = "MSVIDEO: Orvik Video Capture Driver Device0";
 
-std::vector<std::uint8_t> read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+using tolm_test::ReadBytes;
+using tolm_test::WriteBytes;
 
 // Offset of the last character's low byte of `text` as UTF-16LE at an even offset, or -1.
 long find_wide(const std::vector<std::uint8_t>& image, const char* text) {
@@ -139,12 +132,12 @@ TEST(VersionInfo, TextsTranslationAndFixedInfoOfAModule) {
 
 TEST(VersionInfo, PatchedCopyReadsBackItsOwnText) {
     tolm_test::TempDir dir;
-    auto image = read_file(TEST_MODULE_PATH);
+    auto image = ReadBytes(TEST_MODULE_PATH);
     const long at = find_wide(image, kDescription);
     ASSERT_GT(at, 0);
     const fs::path copy = dir.path() / "tarvovfw3.dll";
     image[std::size_t(at)] = '3';
-    write_file(copy, image);
+    WriteBytes(copy, image);
 
     EXPECT_EQ(
         query_text(version_info(copy.string()), "\\StringFileInfo\\040904E4\\FileDescription"),
@@ -170,7 +163,7 @@ TEST(VersionInfo, FilesWithoutInformationAndShortBuffers) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(GetFileVersionInfoSizeA(NAMED_HELPER_PATH, &handle), 0u);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_TYPE_NOT_FOUND));
-    write_file(dir.path() / "text.dll", {'n', 'o', 't', ' ', 'E', 'L', 'F'});
+    WriteBytes(dir.path() / "text.dll", {'n', 'o', 't', ' ', 'E', 'L', 'F'});
     EXPECT_EQ(GetFileVersionInfoSizeA((dir.path() / "text.dll").c_str(), &handle), 0u);
 
     const DWORD size = GetFileVersionInfoSizeA(TEST_MODULE_PATH, &handle);

@@ -16,6 +16,7 @@
 
 #include "manual_clock.h"
 #include "temp_dir.h"
+#include "widget_input.h"
 
 #include <platform/ui_recorder.h>
 #include <win32/dialogs.h>
@@ -39,10 +40,6 @@ namespace station {
 namespace {
 
 namespace fs = std::filesystem;
-
-void drain_deletes() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 class AccessStation : public ::testing::Test {
 protected:
@@ -191,7 +188,7 @@ TEST_F(AccessStation, DialogsGoOnEveryChangeButTheLoginAndTheLoadingOne) {
     program->Configuration().State().ConfLoading = true;
     program->Access().PassButClick();
     program->Configuration().State().ConfLoading = false;
-    drain_deletes();
+    tolm_test::DrainDeletes();
     EXPECT_TRUE(adj_conf);
     EXPECT_FALSE(password_set);
     EXPECT_FALSE(form().PassButUnlocked());
@@ -202,7 +199,7 @@ TEST_F(AccessStation, DialogsGoOnEveryChangeButTheLoginAndTheLoadingOne) {
     QPointer<TCheckPassword> login = program->Access().CheckPassword();
     ASSERT_TRUE(login);
     program->Access().SystemStatusSet();
-    drain_deletes();
+    tolm_test::DrainDeletes();
     EXPECT_TRUE(login);
     EXPECT_FALSE(adj_conf);
 }
@@ -281,7 +278,7 @@ TEST_F(AccessStation, LoginThroughTheLockButton) {
     EXPECT_EQ(program->Access().CheckPassword(), login.data());
     login->Edit1()->setText("7");
     login->OKBtnClick();
-    drain_deletes();
+    tolm_test::DrainDeletes();
     EXPECT_FALSE(login);
     EXPECT_EQ(state().Access.AccessStatus, kAccessLimited);
     EXPECT_TRUE(form().PassButUnlocked());
@@ -304,7 +301,7 @@ TEST_F(AccessStation, LoginThroughTheLockButton) {
     EXPECT_NE(again.data(), login.data());
     again->Edit1()->setText("123");
     again->OKBtnClick();
-    drain_deletes();
+    tolm_test::DrainDeletes();
     EXPECT_FALSE(login || again);
     EXPECT_EQ(state().Access.AccessStatus, kAccessFull);
     EXPECT_TRUE(on("N7") && on("ResMenuItem1") && !on("ResMenuItem2"));
@@ -329,7 +326,7 @@ TEST_F(AccessStation, TakenDownWithALoginPendingOrFlashing) {
             login->FlashTimerTimer();
         }
         station.reset();
-        drain_deletes();
+        tolm_test::DrainDeletes();
         EXPECT_FALSE(login);
         QCoreApplication::processEvents();
     }

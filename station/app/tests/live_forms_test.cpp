@@ -3,6 +3,7 @@
 // diagnostics figures; screenshots of both windows.
 #include "ui/live/chanel_form.h"
 #include "manual_clock.h"
+#include "widget_input.h"
 #include "live_menus.h"
 #include "live_timers.h"
 #include "ui/live/mes_form.h"
@@ -16,7 +17,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
@@ -34,11 +34,6 @@ namespace {
 using namespace station;
 using live_test::BitmapHeader;
 
-void drain_deletes() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
 class LiveForms : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -51,11 +46,6 @@ protected:
             delete dynamic_cast<TFormChanel*>(child);
         }
     }
-    static void save(QWidget& w, const char* name) {
-        QDir().mkpath(TOLM_SCREENSHOT_DIR);
-        w.grab().save(QString(TOLM_SCREENSHOT_DIR) + "/" + name);
-    }
-
     live_test::FakeCapture capture;
     live_test::FakeBoard board;
     live_test::NoLivePorts ports;
@@ -87,7 +77,7 @@ TEST_F(LiveForms, AddChanelFillsSlotsInOrderAndReusesAClosedOne) {
     EXPECT_FALSE(forms[2]->close());
     rights = {1};
     EXPECT_TRUE(forms[2]->close());
-    drain_deletes();
+    tolm_test::DrainDeletesAndEvents();
     EXPECT_EQ(live.Slots.Used(3), nullptr);
     EXPECT_FALSE(live.Slots.ChanelPresent[3]);
     TFormChanel* again = AddChanelClick(live, hooks, &owner);
@@ -184,7 +174,7 @@ TEST_F(LiveForms, FramesAreDrawnOnThePanel) {
     EXPECT_LT(left.green(), 40);
     EXPECT_GT(right.green(), 180);
     EXPECT_NEAR(right.red(), right.green(), 8);
-    save(*f, "camera_window.png");
+    tolm_test::SaveScreenshot(*f, TOLM_SCREENSHOT_DIR, "camera_window.png");
 
     // Repaint after a quiet spell clears the picture.
     f->Panel1()->Repaint();
@@ -230,7 +220,7 @@ TEST_F(LiveForms, SettingsDialogsAreSingleInstances) {
 
     // Closed by itself: the entry clears when it goes, its destroy actions ran once.
     first->close();
-    drain_deletes();
+    tolm_test::DrainDeletesAndEvents();
     EXPECT_FALSE(first);
     EXPECT_FALSE(registry.IsOpen(SettingsDialog::Prior));
     EXPECT_EQ(destroyed, 1);
@@ -248,13 +238,13 @@ TEST_F(LiveForms, SettingsDialogsAreSingleInstances) {
     // A new one may open before the old one is gone; the old one's going keeps its entry.
     QPointer<CountingDialog> third = open();
     ASSERT_TRUE(third);
-    drain_deletes();
+    tolm_test::DrainDeletesAndEvents();
     EXPECT_FALSE(second);
     EXPECT_EQ(destroyed, 2);
     EXPECT_EQ(cancelled, 0);
     EXPECT_TRUE(registry.IsOpen(SettingsDialog::Prior));
     registry.Free(kShutdownFrees);
-    drain_deletes();
+    tolm_test::DrainDeletesAndEvents();
     EXPECT_FALSE(third);
     EXPECT_EQ(destroyed, 3);
     EXPECT_EQ(cancelled, 0);
@@ -299,7 +289,7 @@ TEST_F(LiveForms, DiagnosticsWindowShowsTheFigures) {
         d.AddRegsLine("after");
         mes.Refresh();
         EXPECT_EQ(mes.RegsMemo()->toPlainText(), "after");
-        save(mes, "diagnostics_window.png");
+        tolm_test::SaveScreenshot(mes, TOLM_SCREENSHOT_DIR, "diagnostics_window.png");
         mes.hide();
         EXPECT_FALSE(d.Visible);
     }

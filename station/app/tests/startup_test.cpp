@@ -14,6 +14,7 @@
 #include "settings/settings_files.h"
 #include "base/work_log.h"
 #include "testing/station_state_test.h"
+#include "file_text.h"
 
 #include "platform/clock.h"
 #include "platform/paths.h"
@@ -62,11 +63,6 @@ public:
                       (library != nullptr && library->BoardLibLoaded() ? " bound" : " released"));
     }
 };
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class Startup : public test::StationStateTest {
 protected:
@@ -151,7 +147,7 @@ protected:
 
     static void log_everything(StationStartup& s) { s.State.Base.ReportFlags.fill(true); }
 
-    std::string log_file() const { return read_file(program("20261210.rpt")); }
+    std::string log_file() const { return tolm_test::ReadText(program("20261210.rpt")); }
 
     tolm_test::TempDir temp_{"tolm-startup"};
     fs::path dir_ = temp_.path();
@@ -553,7 +549,7 @@ TEST_F(StartupForm, EndOfSessionClosesTheStationWithoutRefusing) {
     auto* life = new StationLifecycle(form, state_, none, board_);
     ASSERT_TRUE(life->FormCreate());
     // The marker holds the start's date and time in the system's short format.
-    EXPECT_EQ(read_file(program("correct.pdt")), "10.12.2026 9:05:03\r\n");
+    EXPECT_EQ(tolm_test::ReadText(program("correct.pdt")), "10.12.2026 9:05:03\r\n");
     life->EndSession();
     EXPECT_TRUE(life->Startup().Closed());
     EXPECT_FALSE(fs::exists(program("correct.pdt")));

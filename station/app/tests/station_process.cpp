@@ -5,11 +5,14 @@
 #include "base/program_dir.h"
 #include "settings/settings_files.h"
 
+#include "file_text.h"
 #include "free_port.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -39,6 +42,63 @@ void WriteFreeNetIni(const fs::path& program_dir) {
     SettingsState settings;
     settings.ServerPort = tolm_test::FreeTcpPort();
     SaveNetIni(base, settings);
+}
+
+std::string ShellQuoted(const fs::path& p) {
+    std::string out = "'";
+    for (const char c : p.string()) {
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return out + "'";
+}
+
+std::string InstallDriverStack(const fs::path& bin_dir, const fs::path& root, const fs::path& log,
+                               const std::string& options) {
+    const std::string command = ShellQuoted(bin_dir / "setup-install") + " --root " +
+                                ShellQuoted(root) + " --source " + ShellQuoted(bin_dir) +
+                                (options.empty() ? "" : " " + options) + " > " + ShellQuoted(log) +
+                                " 2>&1";
+    const int status = std::system(command.c_str());
+    if (status != 0) {
+        return "setup-install ended with status " + std::to_string(WEXITSTATUS(status)) + ":\n" +
+               tolm_test::ReadText(log);
+    }
+    return {};
+}
+
+bool StoreRunConfiguration(const fs::path& bin_dir, const fs::path& program_dir,
+                           const std::string& args) {
+    const std::string command = ShellQuoted(bin_dir / "tolm-store-configuration") + " " +
+                                ShellQuoted(program_dir) + args + " > /dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+std::string PrepareStationFolders(const fs::path& dir, const fs::path& program,
+                                  const fs::path& bin_dir, const std::string& store_args) {
+    fs::create_directories(dir / "sys");
+    LayOutProgramFolder(dir / "program", program, bin_dir);
+    if (std::string failure = InstallDriverStack(bin_dir, dir / "sys", dir / "install.log");
+        !failure.empty()) {
+        return failure;
+    }
+    if (!StoreRunConfiguration(bin_dir, dir / "program", store_args)) {
+        return "tolm-store-configuration failed";
+    }
+    return {};
+}
+
+std::vector<ShotWindow> ReadShotWindows(const fs::path& list_file) {
+    std::vector<ShotWindow> windows;
+    std::istringstream lines(tolm_test::ReadText(list_file));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t tab = line.find('\t');
+        ShotWindow w;
+        std::istringstream place(line.substr(0, tab));
+        place >> w.x >> w.y >> w.width >> w.height;
+        w.caption = tab == std::string::npos ? "" : line.substr(tab + 1);
+        windows.push_back(std::move(w));
+    }
+    return windows;
 }
 
 StationProcess::StationProcess(const fs::path& program_dir, const fs::path& root,

@@ -22,6 +22,40 @@ void LayOutProgramFolder(const std::filesystem::path& program_dir,
 // Writes "netini.pdt" into `program_dir`: the listening port free now, the links' defaults.
 void WriteFreeNetIni(const std::filesystem::path& program_dir);
 
+// `p` quoted for the shell.
+std::string ShellQuoted(const std::filesystem::path& p);
+
+// Installs the driver stack of `bin_dir` into the system root `root` with the installer tool
+// (as a process; `options` added to its command line, its output into `log`). Empty on success,
+// else the tool's status and output.
+std::string InstallDriverStack(const std::filesystem::path& bin_dir,
+                               const std::filesystem::path& root, const std::filesystem::path& log,
+                               const std::string& options = "");
+// Stores configuration 1 into `program_dir` with the run command's tool of `bin_dir` (as a
+// process; `args` after the folder); whether it succeeded.
+bool StoreRunConfiguration(const std::filesystem::path& bin_dir,
+                           const std::filesystem::path& program_dir, const std::string& args = "");
+// A station's folders for a run as a process: `dir`/sys a system root (the driver stack
+// installed, the installer's output in `dir`/install.log), `dir`/program laid out for `program`
+// (LayOutProgramFolder) and holding configuration 1 (`store_args` after the folder). Empty on
+// success, else what failed.
+std::string PrepareStationFolders(const std::filesystem::path& dir,
+                                  const std::filesystem::path& program,
+                                  const std::filesystem::path& bin_dir,
+                                  const std::string& store_args = "");
+
+// One camera window of a screenshot's window list (TOLM_SCREENSHOT_WINDOWS): its place in the
+// picture and its caption.
+struct ShotWindow {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    std::string caption;
+};
+// The windows of a window list file, one a line ("x y w h<TAB>caption").
+std::vector<ShotWindow> ReadShotWindows(const std::filesystem::path& list_file);
+
 class StationProcess {
 public:
     // Starts "tolm" of `program_dir` with TOLM_SYSROOT `root`, TOLM_MESSAGES=stderr, stderr into

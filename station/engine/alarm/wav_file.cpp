@@ -2,6 +2,7 @@
 
 #include <win32/errors.h>
 #include <win32/files.h>
+#include <win32_owners/read_file.h>
 #include <win32_owners/unique_handle.h>
 
 #include <algorithm>
@@ -90,27 +91,17 @@ std::optional<WavInfo> ReadWavFile(const std::filesystem::path& path) {
     const win32_owners::UniqueHandle file(CreateFileA(path.string().c_str(), GENERIC_READ,
                                                       FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
+    const std::optional<std::uint64_t> size =
+        file ? win32_owners::file_size(file.get()) : std::nullopt;
+    if (!size) {
         return std::nullopt;
     }
-    DWORD high = 0;
-    const DWORD low = GetFileSize(file.get(), &high);
-    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
-        return std::nullopt;
-    }
-    const std::uint64_t size = std::uint64_t{high} << 32 | low;
     std::vector<std::uint8_t> bytes(
-        static_cast<std::size_t>(std::min<std::uint64_t>(size, kHeaderBytes)));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        DWORD n = 0;
-        if (!ReadFile(file.get(), bytes.data() + done, DWORD(bytes.size() - done), &n, nullptr) ||
-            n == 0) {
-            return std::nullopt;
-        }
-        done += n;
+        static_cast<std::size_t>(std::min<std::uint64_t>(*size, kHeaderBytes)));
+    if (win32_owners::read_some(file.get(), bytes) != bytes.size()) {
+        return std::nullopt;
     }
-    return ParseWavHeader(bytes, size);
+    return ParseWavHeader(bytes, *size);
 }
 
 } // namespace station

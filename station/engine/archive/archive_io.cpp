@@ -2,6 +2,7 @@
 
 #include <win32/errors.h>
 #include <win32/files.h>
+#include <win32_owners/read_file.h>
 #include <win32_owners/unique_handle.h>
 #include <win32_owners/write_all.h>
 
@@ -10,6 +11,7 @@
 namespace archive {
 namespace {
 
+using win32_owners::read_some;
 using win32_owners::UniqueHandle;
 
 // Other openers may read, write and delete while the archive holds a file, except while a
@@ -43,21 +45,6 @@ bool seek(HANDLE file, std::uint64_t offset) {
     return low != INVALID_SET_FILE_POINTER || GetLastError() == NO_ERROR;
 }
 
-// Reads until `out` is full or the file ends; the bytes read.
-std::size_t read_some(HANDLE file, std::span<std::uint8_t> out) {
-    std::size_t done = 0;
-    while (done < out.size()) {
-        const std::size_t left = out.size() - done;
-        const DWORD chunk = left > 0x40000000u ? 0x40000000u : DWORD(left);
-        DWORD n = 0;
-        if (!ReadFile(file, out.data() + done, chunk, &n, nullptr) || n == 0) {
-            break;
-        }
-        done += n;
-    }
-    return done;
-}
-
 void write_at_position(HANDLE file, std::uint64_t offset, std::span<const std::uint8_t> bytes,
                        const Path& p) {
     if (!seek(file, offset) || !win32_owners::write_all(file, bytes.data(), bytes.size())) {
@@ -74,30 +61,19 @@ public:
     std::optional<std::vector<std::uint8_t>> read_file(const Path& p) override {
         UniqueHandle file =
             open_file(p, GENERIC_READ, kShareAll, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
-        if (!file) {
+        const std::optional<std::uint64_t> size =
+            file ? win32_owners::file_size(file.get()) : std::nullopt;
+        if (!size) {
             return std::nullopt;
         }
-        DWORD high = 0;
-        const DWORD low = GetFileSize(file.get(), &high);
-        if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
-            return std::nullopt;
-        }
-        std::vector<std::uint8_t> out(std::size_t((std::uint64_t(high) << 32) | low));
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(*size));
         out.resize(read_some(file.get(), out));
         return out;
     }
 
     std::optional<std::uint64_t> file_size(const Path& p) override {
         UniqueHandle file = open_file(p, 0, kShareAll, OPEN_EXISTING);
-        if (!file) {
-            return std::nullopt;
-        }
-        DWORD high = 0;
-        const DWORD low = GetFileSize(file.get(), &high);
-        if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
-            return std::nullopt;
-        }
-        return (std::uint64_t(high) << 32) | low;
+        return file ? win32_owners::file_size(file.get()) : std::nullopt;
     }
 
     bool read_at(const Path& p, std::uint64_t offset, std::span<std::uint8_t> out) override {

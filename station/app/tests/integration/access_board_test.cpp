@@ -22,10 +22,9 @@
 namespace station {
 namespace {
 
-using namespace std::chrono_literals;
+using rig::kPictureTimeout;
+using rig::kStartTimeout;
 using rig::PumpUntil;
-
-constexpr auto kStartTimeout = 20s;
 
 constexpr const char* kBoardMenus[] = {
     "ResMenu",    "ResMenuItem1",    "ResMenuItem2",    "ResMenuItem3",    "ResMenuItem4",
@@ -80,7 +79,7 @@ TEST_F(AccessOnBoard, LockedAtStartThenEachLevelGetsItsMenus) {
     // The run command's window opens on the locked station and shows its camera.
     TFormChanel* window = rig_.AddWindow(2, 5);
     ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(PumpUntil([&] { return rig::CameraShown(*window) == 5; }, 15s));
+    EXPECT_TRUE(PumpUntil([&] { return rig::CameraShown(*window) == 5; }, kPictureTimeout));
     EXPECT_FALSE(window->FindBtn()->isEnabled());
 
     login("111");
@@ -111,7 +110,7 @@ TEST_F(AccessOnBoard, LockedAtStartThenEachLevelGetsItsMenus) {
                  on("N7"));
     EXPECT_TRUE(window->FindBtn()->isEnabled());
     EXPECT_FALSE(window->WriteBtn()->isEnabled());
-    EXPECT_TRUE(PumpUntil([&] { return rig::CameraShown(*window) == 5; }, 15s));
+    EXPECT_TRUE(PumpUntil([&] { return rig::CameraShown(*window) == 5; }, kPictureTimeout));
 
     // Locked again and a login pending when the station closes.
     program.Form().PassBut()->click();

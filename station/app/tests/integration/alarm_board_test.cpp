@@ -22,6 +22,7 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,6 @@ namespace {
 using namespace std::chrono_literals;
 using rig::kCameraOfChip;
 using rig::kPictureTimeout;
-using rig::kStartTimeout;
-using rig::PumpFor;
 using rig::PumpUntil;
 using Model = AdjFoundModel;
 
@@ -114,23 +113,9 @@ protected:
 };
 
 TEST_F(AlarmOnBoard, MotionAndSensorAlarmsReachRelayMonitorSpeakerAndArchive) {
-    ASSERT_EQ(rig_.InstallDrivers(), "");
-    ASSERT_TRUE(rig_.StoreConfiguration());
-    rig_.StartMachine();
+    ASSERT_EQ(rig_.StartOnEveryChip(true), "");
     machine::Machine& hw = rig_.Machine();
-    ASSERT_TRUE(rig_.StartStation({1, 2, 3, 4}, kStartTimeout));
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            for (int slot = 1; slot <= 2; ++slot) {
-                TFormChanel* w = rig_.WindowInSlot(slot);
-                if (w == nullptr ||
-                    rig::CameraShown(*w) != kCameraOfChip[static_cast<std::size_t>(slot - 1)]) {
-                    return false;
-                }
-            }
-            return true;
-        },
-        kPictureTimeout))
+    ASSERT_TRUE(rig_.SlotsShow(std::span(kCameraOfChip).first(2)))
         << "the stored windows show their cameras";
 
     LiveStation& live = rig_.Live();

@@ -14,47 +14,23 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <cstdlib>
 #include <string>
 
 namespace station {
 namespace {
 
-using namespace std::chrono_literals;
 using rig::kCameraOfChip;
-using rig::kPictureTimeout;
-using rig::kStartTimeout;
-using rig::PumpUntil;
 
 class ConfigurationOnBoard : public ::testing::Test {
 protected:
-    // Every slot 1..4 shows its camera; `cameras` by slot.
-    bool show(const std::array<int, 4>& cameras) {
-        return PumpUntil(
-            [&] {
-                for (int slot = 1; slot <= 4; ++slot) {
-                    TFormChanel* w = rig_.WindowInSlot(slot);
-                    if (w == nullptr || !w->isVisible() ||
-                        rig::CameraShown(*w) != cameras[static_cast<std::size_t>(slot - 1)]) {
-                        return false;
-                    }
-                }
-                return true;
-            },
-            kPictureTimeout);
-    }
-
     rig::StationRig rig_{TOLM_BIN_DIR};
 };
 
 TEST_F(ConfigurationOnBoard, StartsFromTheStoredConfigurationAndLoadsSavedOnes) {
-    ASSERT_EQ(rig_.InstallDrivers(), "");
-    ASSERT_TRUE(rig_.StoreConfiguration());
-    rig_.StartMachine();
-    ASSERT_TRUE(rig_.StartStation({1, 2, 3, 4}, kStartTimeout));
+    ASSERT_EQ(rig_.StartOnEveryChip(true), "");
 
-    ASSERT_TRUE(show(kCameraOfChip)) << "configuration 1's windows and cameras";
+    ASSERT_TRUE(rig_.SlotsShow(kCameraOfChip)) << "configuration 1's windows and cameras";
     for (int slot = 1; slot <= 4; ++slot) {
         TFormChanel* w = rig_.WindowInSlot(slot);
         ASSERT_NE(w, nullptr);
@@ -85,12 +61,12 @@ TEST_F(ConfigurationOnBoard, StartsFromTheStoredConfigurationAndLoadsSavedOnes) 
     dialog->Carry(dialog->Model().MouseUp(AdjConfModel::kLoadColumn, 1));
     ASSERT_TRUE(dialog);
     EXPECT_EQ(conf.State().CurConf, 1);
-    EXPECT_TRUE(show(kCameraOfChip)) << "configuration 1 again";
+    EXPECT_TRUE(rig_.SlotsShow(kCameraOfChip)) << "configuration 1 again";
 
     dialog->Model().MouseDown(AdjConfModel::kLoadColumn, 2);
     dialog->Carry(dialog->Model().MouseUp(AdjConfModel::kLoadColumn, 2));
     EXPECT_EQ(conf.State().CurConf, 2);
-    EXPECT_TRUE(show({5, 7, 10, 16})) << "configuration 2";
+    EXPECT_TRUE(rig_.SlotsShow(std::array{5, 7, 10, 16})) << "configuration 2";
     dialog->CancelBtnClick();
     rig_.CloseStation();
 }

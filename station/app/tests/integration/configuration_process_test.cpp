@@ -17,10 +17,8 @@
 #include <QString>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 
@@ -31,30 +29,12 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using tolm_test::ReadText;
 
-// A path quoted for the shell.
-std::string quoted(const fs::path& p) {
-    std::string out = "'";
-    for (const char c : p.string()) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
-
 TEST(ConfigurationProcess, ProgramShowsTheStoredWindowsWithTheirCamerasAndCaptions) {
     const tolm_test::TempDir temp("tolm-confrun");
-    const fs::path bin = TOLM_BIN_DIR;
     const fs::path root = temp / "sys";
     const fs::path program = temp / "program";
-    fs::create_directories(root);
-    test::LayOutProgramFolder(program, TOLM_PROGRAM, bin);
     // The driver stack by the installer tool, configuration 1 by the run command's tool.
-    const std::string install = quoted(bin / "setup-install") + " --root " + quoted(root) +
-                                " --source " + quoted(bin) + " > " + quoted(temp / "install.log") +
-                                " 2>&1";
-    ASSERT_EQ(std::system(install.c_str()), 0) << ReadText(temp / "install.log");
-    const std::string store =
-        quoted(bin / "tolm-store-configuration") + " " + quoted(program) + " > /dev/null";
-    ASSERT_EQ(std::system(store.c_str()), 0);
+    ASSERT_EQ(test::PrepareStationFolders(temp.path(), TOLM_PROGRAM, TOLM_BIN_DIR), "");
 
     const fs::path shot = temp / "station.png";
     const fs::path list = temp / "windows.txt";
@@ -78,17 +58,8 @@ TEST(ConfigurationProcess, ProgramShowsTheStoredWindowsWithTheirCamerasAndCaptio
         want.emplace(camera, Cp1251ToUtf8(DefaultCameraName(lang, camera)));
     }
     std::set<std::pair<int, std::string>> shown;
-    std::istringstream lines(ReadText(list));
-    for (std::string line; std::getline(lines, line);) {
-        int x = 0;
-        int y = 0;
-        int w = 0;
-        int h = 0;
-        std::istringstream place(line.substr(0, line.find('\t')));
-        place >> x >> y >> w >> h;
-        const std::string caption =
-            line.find('\t') == std::string::npos ? "" : line.substr(line.find('\t') + 1);
-        shown.emplace(rig::CameraInPicture(picture.copy(x, y, w, h)), caption);
+    for (const test::ShotWindow& w : test::ReadShotWindows(list)) {
+        shown.emplace(rig::CameraInPicture(picture.copy(w.x, w.y, w.width, w.height)), w.caption);
     }
     EXPECT_EQ(shown, want) << ReadText(list) << ReadText(err);
 }

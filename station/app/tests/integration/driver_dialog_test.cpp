@@ -20,10 +20,9 @@ namespace station {
 namespace {
 
 using namespace std::chrono_literals;
+using rig::kPictureTimeout;
 using rig::PumpUntil;
 
-constexpr auto kStartTimeout = 20s;
-constexpr auto kPictureTimeout = 15s;
 constexpr std::uint32_t kVideoSource = 300;
 constexpr int kChip = 2;
 constexpr int kCamera = 7;
@@ -31,9 +30,7 @@ constexpr int kCamera = 7;
 class DriverDialogOnBoard : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(rig_.InstallDrivers(), "");
-        rig_.StartMachine();
-        ASSERT_TRUE(rig_.StartStation({1, 2, 3, 4}, kStartTimeout));
+        ASSERT_EQ(rig_.StartOnEveryChip(false), "");
         window_ = rig_.AddWindow(kChip, kCamera);
         ASSERT_NE(window_, nullptr);
         ASSERT_TRUE(

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <mutex>
@@ -25,7 +26,6 @@ namespace {
 using namespace std::chrono_literals;
 using rig::kCameraOfChip;
 using rig::kPictureTimeout;
-using rig::kStartTimeout;
 using rig::PumpUntil;
 
 constexpr auto kRun = 60s;
@@ -56,30 +56,15 @@ TEST(StationFreeRun, FourChipsStreamAMinuteWithNoiseAndNothingGoesWrong) {
 
     {
         rig::StationRig rig(TOLM_BIN_DIR);
-        ASSERT_EQ(rig.InstallDrivers(), "");
-        rig.StartMachine();
+        ASSERT_EQ(rig.StartOnEveryChip(false), "");
         machine::Machine& hw = rig.Machine();
         for (const machine::CameraConfig& c : hw.config().boards.front().cameras) {
             ASSERT_GT(c.noise, 0) << "the run is meant with the cameras' noise on";
             ASSERT_GT(c.drift, 0);
         }
-        ASSERT_TRUE(rig.StartStation({1, 2, 3, 4}, kStartTimeout));
-        std::array<TFormChanel*, 4> windows{};
-        for (int k = 1; k <= 4; ++k) {
-            windows[at(k)] = rig.AddWindow(k, kCameraOfChip[at(k)]);
-            ASSERT_NE(windows[at(k)], nullptr) << k;
-        }
-        ASSERT_TRUE(PumpUntil(
-            [&] {
-                for (int k = 1; k <= 4; ++k) {
-                    if (rig::CameraShown(*windows[at(k)]) != kCameraOfChip[at(k)]) {
-                        return false;
-                    }
-                }
-                return true;
-            },
-            kPictureTimeout))
-            << "every window shows its camera";
+        const std::array<TFormChanel*, 4> windows = rig.AddWindowPerChip();
+        ASSERT_EQ(std::count(windows.begin(), windows.end(), nullptr), 0) << "every window opens";
+        ASSERT_TRUE(rig.Show(windows, kCameraOfChip)) << "every window shows its camera";
 
         // The grid with the default thresholds; the first comparison (against nothing) is the
         // one the detector drops, so the run starts once every window has had it.
@@ -137,11 +122,7 @@ TEST(StationFreeRun, FourChipsStreamAMinuteWithNoiseAndNothingGoesWrong) {
         rig.CloseStation();
         EXPECT_TRUE(rig.Program().Life().Startup().Closed());
         EXPECT_EQ(hw.fault_count(), 0u);
-        platform::nt::clear_unload_reports();
-        platform::nt::reset();
-        for (const auto& report : platform::nt::unload_reports()) {
-            EXPECT_TRUE(report.clean()) << report.service;
-        }
+        EXPECT_EQ(rig.UnloadDrivers(), std::vector<std::string>{}) << "left something behind";
     }
     platform::nt::set_bugcheck_handler({});
     std::lock_guard lock(bugchecks_mutex);

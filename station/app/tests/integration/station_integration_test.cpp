@@ -9,11 +9,11 @@
 #include "ui/live/mes_form.h"
 
 #include "platform/clock.h"
-#include "platform/nt_kernel.h"
 
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <string>
@@ -23,25 +23,16 @@
 namespace station {
 namespace {
 
-using namespace std::chrono_literals;
 using rig::kCameraOfChip;
 using rig::kPictureTimeout;
-using rig::kStartTimeout;
 using rig::PumpUntil;
 
 class StationOnBoard : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string failure = rig_.InstallDrivers();
-        ASSERT_EQ(failure, "");
-        rig_.StartMachine();
-        ASSERT_TRUE(rig_.StartStation({1, 2, 3, 4}, kStartTimeout))
-            << "capture did not start on every chip";
-        for (int k = 1; k <= 4; ++k) {
-            windows_[static_cast<std::size_t>(k - 1)] =
-                rig_.AddWindow(k, kCameraOfChip[static_cast<std::size_t>(k - 1)]);
-            ASSERT_NE(windows_[static_cast<std::size_t>(k - 1)], nullptr) << k;
-        }
+        ASSERT_EQ(rig_.StartOnEveryChip(false), "");
+        windows_ = rig_.AddWindowPerChip();
+        ASSERT_EQ(std::count(windows_.begin(), windows_.end(), nullptr), 0) << "every window opens";
     }
 
     rig::StationRig rig_{TOLM_BIN_DIR};
@@ -53,17 +44,7 @@ TEST_F(StationOnBoard, WindowsShowTheirCamerasWithFieldTimingAndBoardDevicesFoll
     machine::Machine& hw = rig_.Machine();
 
     // Every window shows its own camera, read back from the picture it draws.
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            for (int k = 1; k <= 4; ++k) {
-                if (rig::CameraShown(*windows_[static_cast<std::size_t>(k - 1)]) !=
-                    kCameraOfChip[static_cast<std::size_t>(k - 1)]) {
-                    return false;
-                }
-            }
-            return true;
-        },
-        kPictureTimeout));
+    ASSERT_TRUE(rig_.Show(windows_, kCameraOfChip));
     for (int k = 1; k <= 4; ++k) {
         EXPECT_EQ(hw.capture_route(1, k), kCameraOfChip[static_cast<std::size_t>(k - 1)]) << k;
     }
@@ -151,11 +132,7 @@ TEST_F(StationOnBoard, WindowsShowTheirCamerasWithFieldTimingAndBoardDevicesFoll
     EXPECT_TRUE(rig_.Program().Life().Startup().Closed());
     EXPECT_EQ(hw.relay_byte(1), 255);
     EXPECT_EQ(hw.fault_count(), 0u);
-    platform::nt::clear_unload_reports();
-    platform::nt::reset();
-    for (const auto& report : platform::nt::unload_reports()) {
-        EXPECT_TRUE(report.clean()) << report.service;
-    }
+    EXPECT_EQ(rig_.UnloadDrivers(), std::vector<std::string>{}) << "left something behind";
 }
 
 } // namespace

@@ -15,10 +15,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
-#include <sys/wait.h>
 
 namespace station::rig {
 
@@ -64,13 +61,20 @@ int CameraInPicture(const QImage& panel) {
                                        static_cast<std::size_t>(picture.bytesPerLine()));
 }
 
-std::string ShellQuoted(const fs::path& p) {
-    std::string out = "'";
-    for (const char c : p.string()) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+namespace {
+
+// Each of `windows` is visible and shows its camera of `cameras` now.
+bool Showing(std::span<TFormChanel* const> windows, std::span<const int> cameras) {
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (windows[i] == nullptr || !windows[i]->isVisible() ||
+            CameraShown(*windows[i]) != cameras[i]) {
+            return false;
+        }
     }
-    return out + "'";
+    return true;
 }
+
+} // namespace
 
 StationRig::StationRig(fs::path bin_dir) : bin_dir_(std::move(bin_dir)), root_(temp_.path()) {
     fs::create_directories(root_ / "sys");
@@ -91,22 +95,12 @@ StationRig::~StationRig() {
 }
 
 std::string StationRig::InstallDrivers() {
-    const std::string command = ShellQuoted(bin_dir_ / "setup-install") + " --root " +
-                                ShellQuoted(root_ / "sys") + " --source " + ShellQuoted(bin_dir_) +
-                                " --manual-clock > " + ShellQuoted(root_ / "install.log") + " 2>&1";
-    const int status = std::system(command.c_str());
-    if (status != 0) {
-        std::ifstream log(root_ / "install.log");
-        return "setup-install ended with status " + std::to_string(WEXITSTATUS(status)) + ":\n" +
-               std::string(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
-    }
-    return {};
+    return test::InstallDriverStack(bin_dir_, root_ / "sys", root_ / "install.log",
+                                    "--manual-clock");
 }
 
 bool StationRig::StoreConfiguration() {
-    const std::string command = ShellQuoted(bin_dir_ / "tolm-store-configuration") + " " +
-                                ShellQuoted(root_ / "program") + " > /dev/null";
-    return std::system(command.c_str()) == 0;
+    return test::StoreRunConfiguration(bin_dir_, root_ / "program");
 }
 
 void StationRig::StartMachine() {
@@ -138,8 +132,30 @@ bool StationRig::StartStation(const std::vector<int>& chips, std::chrono::millis
         timeout);
 }
 
+std::string StationRig::StartOnEveryChip(bool stored) {
+    if (std::string failure = InstallDrivers(); !failure.empty()) {
+        return failure;
+    }
+    if (stored && !StoreConfiguration()) {
+        return "tolm-store-configuration failed";
+    }
+    StartMachine();
+    if (!StartStation({1, 2, 3, 4}, kStartTimeout)) {
+        return "capture did not start on every chip";
+    }
+    return {};
+}
+
 TFormChanel* StationRig::AddWindow(int chip, int camera) {
     return OpenCameraWindow(*program_, chip, camera);
+}
+
+std::array<TFormChanel*, 4> StationRig::AddWindowPerChip() {
+    std::array<TFormChanel*, 4> windows{};
+    for (std::size_t k = 0; k < windows.size(); ++k) {
+        windows[k] = AddWindow(static_cast<int>(k + 1), kCameraOfChip[k]);
+    }
+    return windows;
 }
 
 TFormChanel* StationRig::WindowInSlot(int slot) {
@@ -149,6 +165,35 @@ TFormChanel* StationRig::WindowInSlot(int slot) {
         }
     }
     return nullptr;
+}
+
+bool StationRig::Show(std::span<TFormChanel* const> windows, std::span<const int> cameras) {
+    return PumpUntil([&] { return Showing(windows, cameras); }, kPictureTimeout);
+}
+
+bool StationRig::SlotsShow(std::span<const int> cameras) {
+    std::vector<TFormChanel*> windows(cameras.size());
+    return PumpUntil(
+        [&] {
+            // Slots fill while the loop runs: looked up each time.
+            for (std::size_t i = 0; i < windows.size(); ++i) {
+                windows[i] = WindowInSlot(static_cast<int>(i + 1));
+            }
+            return Showing(windows, cameras);
+        },
+        kPictureTimeout);
+}
+
+std::vector<std::string> StationRig::UnloadDrivers() {
+    platform::nt::clear_unload_reports();
+    platform::nt::reset();
+    std::vector<std::string> unclean;
+    for (const platform::nt::UnloadReport& report : platform::nt::unload_reports()) {
+        if (!report.clean()) {
+            unclean.push_back(report.service);
+        }
+    }
+    return unclean;
 }
 
 void StationRig::CloseStation() {

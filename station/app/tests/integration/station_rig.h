@@ -6,6 +6,7 @@
 
 #include "temp_dir.h"
 #include "ui/live/chanel_form.h"
+#include "station_process.h"
 #include "station_program.h"
 
 #include "machine/machine.h"
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,8 +34,7 @@ void PumpFor(std::chrono::milliseconds span);
 int CameraShown(TFormChanel& window);
 // The same of a picture of a camera window's video panel.
 int CameraInPicture(const QImage& picture);
-// `p` quoted for the shell.
-std::string ShellQuoted(const std::filesystem::path& p);
+using test::ShellQuoted;
 
 // Generous: under the sanitizers and on a loaded machine everything runs several times slower.
 inline constexpr std::chrono::seconds kStartTimeout{20};
@@ -60,11 +61,25 @@ public:
     void StartMachine();
     // The station's start-up; true once capture runs on every chip of `chips` (1..4).
     bool StartStation(const std::vector<int>& chips, std::chrono::milliseconds timeout);
+    // The steps most runs start with: the drivers installed, the run command's configuration
+    // stored when `stored`, the machine and the station started. Empty once capture runs on
+    // every chip, else what failed.
+    std::string StartOnEveryChip(bool stored);
     // A camera window through the main form's "AddChanel" item, showing camera `camera`
     // (1..16) of chip `chip`.
     TFormChanel* AddWindow(int chip, int camera);
+    // A window on each chip k showing camera kCameraOfChip[k - 1]; null where none opened.
+    std::array<TFormChanel*, 4> AddWindowPerChip();
     // The camera window that holds slot `slot` of the live engine, or null.
     TFormChanel* WindowInSlot(int slot);
+    // Runs the event loop until each of `windows` is visible and shows its camera of
+    // `cameras` (by index), or kPictureTimeout has passed; whether they do.
+    static bool Show(std::span<TFormChanel* const> windows, std::span<const int> cameras);
+    // The same for the windows in slots 1, 2, ...: slot k shows `cameras[k - 1]`.
+    bool SlotsShow(std::span<const int> cameras);
+    // Stops every driver now (the kernel's reset); the services whose unload left something
+    // behind.
+    std::vector<std::string> UnloadDrivers();
     // Closes the station through its main form (the ordered shut-down).
     void CloseStation();
 

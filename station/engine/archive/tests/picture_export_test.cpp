@@ -2,6 +2,7 @@
 // record, Cancel, the folder rule and the folder kept, and nothing for a part without pixels.
 #include "archive/picture_export.h"
 
+#include "file_text.h"
 #include "temp_dir.h"
 #include "viewer_picture.h"
 
@@ -10,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <vector>
 
@@ -31,8 +31,7 @@ protected:
     }
 
     static std::vector<std::uint8_t> read(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        return tolm_test::ReadBytes(path);
     }
 
     std::size_t files_in(const fs::path& dir) const {

@@ -1,26 +1,16 @@
 #include "base/dialog_log.h"
 
 #include "base/language.h"
-#include "program_dir_fixture.h"
 #include "base/work_log.h"
+#include "work_log_dialog_fixture.h"
 
 namespace station {
 namespace {
 
-class DialogLog : public test::ProgramDirTest {
+class DialogLog : public test::WorkLogDialogTest {
 protected:
-    void SetUp() override {
-        ProgramDirTest::SetUp();
-        std::string lang;
-        for (int n = 0; n < 250; ++n) {
-            lang += "L" + std::to_string(n) + "\r\n";
-        }
-        base_.LangList.SetText(lang);
-        base_.ReportFlags.fill(true);
-        base_.LocalClock = ([] { return LocalDateTime{2026, 3, 10, 12, 0, 7, 0}; });
-    }
     // Today's work log.
-    std::string log() const { return text("20260310.rpt"); }
+    std::string log() const { return text("20261210.rpt"); }
 };
 
 TEST_F(DialogLog, JoinsLinesAndQuotedTexts) {
@@ -29,18 +19,18 @@ TEST_F(DialogLog, JoinsLinesAndQuotedTexts) {
     LogDialogChanged(base_, "Net \xC0");
     LogDialogCancelled(base_);
     LogDialogClosed(base_, "Net \xC0");
-    EXPECT_EQ(log(), "02 12:00:07 L245 \"Net \xC0\" L246\r\n"
-                     "02 12:00:07 L244 \"Connect\"\r\n"
-                     "02 12:00:07 L248 \"Net \xC0\" L249\r\n"
-                     "02 12:00:07 L241\r\n"
-                     "02 12:00:07 L245 \"Net \xC0\" L247\r\n");
+    EXPECT_EQ(log(), "02 18:05:09 L245 \"Net \xC0\" L246\r\n"
+                     "02 18:05:09 L244 \"Connect\"\r\n"
+                     "02 18:05:09 L248 \"Net \xC0\" L249\r\n"
+                     "02 18:05:09 L241\r\n"
+                     "02 18:05:09 L245 \"Net \xC0\" L247\r\n");
 }
 
 TEST_F(DialogLog, FollowsTheOperatorCategory) {
     base_.ReportFlags[1] = false;
     LogDialogOpened(base_, "x");
     LogDialogCancelled(base_);
-    EXPECT_FALSE(std::filesystem::exists(path("20260310.rpt")));
+    EXPECT_FALSE(std::filesystem::exists(path("20261210.rpt")));
 }
 
 } // namespace

@@ -4,12 +4,12 @@
 
 #include "base/base_state.h"
 #include "base/program_dir.h"
+#include "file_text.h"
 #include "temp_dir.h"
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <string_view>
@@ -25,19 +25,13 @@ protected:
     std::filesystem::path path(std::string_view name) const { return dir_ / name; }
 
     void write(std::string_view name, const std::vector<std::uint8_t>& bytes) const {
-        std::ofstream out(path(name), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
+        tolm_test::WriteBytes(path(name), bytes);
     }
 
     std::vector<std::uint8_t> read(std::string_view name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        return tolm_test::ReadBytes(path(name));
     }
-    std::string text(std::string_view name) const {
-        const auto b = read(name);
-        return {b.begin(), b.end()};
-    }
+    std::string text(std::string_view name) const { return tolm_test::ReadText(path(name)); }
 
     tolm_test::TempDir temp_{"tolm-progdir"};
     std::filesystem::path dir_ = temp_.path();

@@ -102,12 +102,7 @@ TEST_F(AlarmActionsTable, OneFrame) {
         w.UseMinimize = 1;
         w.WriteOnAlarm = row.in.writeOnAlarm ? 1 : 0;
         if (row.in.detection) {
-            DetectionFields& d = w.Detection;
-            d.ChangesFound = d.ObjectFound = 1;
-            d.FrameCount = d.FindFrames = 1;
-            d.ObjectX = 400;
-            d.ObjectY = 300;
-            d.ObjectSize = 80;
+            Detect(w);
         }
         board.sensor = static_cast<std::int16_t>(row.in.inputBit ? 1 << (kInput - 1) : 0);
         live.Handoff.Chip(2).RemAlarmFlags.fill(0);
@@ -120,17 +115,9 @@ TEST_F(AlarmActionsTable, OneFrame) {
         };
 
         if (row.in.remoteFlag < 0) {
-            actions.Mon_Control(w);
-            actions.Zvuk(w, 0);
-            actions.Save_To_Disk(w, header, pixels, 0);
-            actions.SetAlarmOutputActive(w, 0);
-            actions.SetWindowState(w, 0);
-            actions.SetRemAlarm(w, w.CamNumber, w.ChNumber);
+            LocalFrame(w);
         } else {
-            actions.Zvuk(w, row.in.remoteFlag);
-            actions.Save_To_Disk(w, header, pixels, row.in.remoteFlag);
-            actions.SetAlarmOutputActive(w, row.in.remoteFlag);
-            actions.SetWindowState(w, row.in.remoteFlag);
+            RemoteFrame(w, row.in.remoteFlag);
         }
 
         EXPECT_EQ(w.MonRequest, row.out.mon);

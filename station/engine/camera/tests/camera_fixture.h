@@ -58,8 +58,9 @@ protected:
     }
 
     // A detection alarm in the window's last frame: object at (x, y) of `size`.
-    void Detect(int x = 400, int y = 300, int size = 80) {
-        DetectionFields& d = window.Detection;
+    void Detect(int x = 400, int y = 300, int size = 80) { Detect(window, x, y, size); }
+    static void Detect(ChanelWindow& w, int x = 400, int y = 300, int size = 80) {
+        DetectionFields& d = w.Detection;
         d.ChangesFound = 1;
         d.ObjectFound = 1;
         d.FrameCount = 1;
@@ -74,20 +75,22 @@ protected:
     }
 
     // The six actions of a local frame, or of a remote frame with its alarm flag, in the
-    // window's order.
-    void LocalFrame() {
-        actions.Mon_Control(window);
-        actions.Zvuk(window, 0);
-        actions.Save_To_Disk(window, header, pixels, 0);
-        actions.SetAlarmOutputActive(window, 0);
-        actions.SetWindowState(window, 0);
-        actions.SetRemAlarm(window, window.CamNumber, window.ChNumber);
+    // window's order (of the fixture's window or of `w`).
+    void LocalFrame() { LocalFrame(window); }
+    void LocalFrame(ChanelWindow& w) {
+        actions.Mon_Control(w);
+        actions.Zvuk(w, 0);
+        actions.Save_To_Disk(w, header, pixels, 0);
+        actions.SetAlarmOutputActive(w, 0);
+        actions.SetWindowState(w, 0);
+        actions.SetRemAlarm(w, w.CamNumber, w.ChNumber);
     }
-    void RemoteFrame(int flag) {
-        actions.Zvuk(window, flag);
-        actions.Save_To_Disk(window, header, pixels, flag);
-        actions.SetAlarmOutputActive(window, flag);
-        actions.SetWindowState(window, flag);
+    void RemoteFrame(int flag) { RemoteFrame(window, flag); }
+    void RemoteFrame(ChanelWindow& w, int flag) {
+        actions.Zvuk(w, flag);
+        actions.Save_To_Disk(w, header, pixels, flag);
+        actions.SetAlarmOutputActive(w, flag);
+        actions.SetWindowState(w, flag);
     }
 
     tolm_test::ScopedManualClock clock{100000};

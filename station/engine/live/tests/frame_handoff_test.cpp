@@ -16,15 +16,9 @@ namespace live_test {
 namespace {
 
 // Counts the local frames each window handled (through its alarm actions).
-struct CountingActions : FrameActions {
+struct CountingActions : NoFrameActions {
     std::map<int, int> frames; // slot -> frames
     void Mon_Control(ChanelWindow& w) override { ++frames[w.ChanelNumber]; }
-    void Zvuk(ChanelWindow&, int) override {}
-    void Save_To_Disk(ChanelWindow&, std::span<const std::uint8_t>, std::span<std::uint8_t>,
-                      int) override {}
-    void SetAlarmOutputActive(ChanelWindow&, int) override {}
-    void SetWindowState(ChanelWindow&, int) override {}
-    void SetRemAlarm(ChanelWindow&, int, int) override {}
 };
 
 class Handoff : public ::testing::Test {
