@@ -6,7 +6,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -172,8 +171,8 @@ void DiskWriteGrid::keyPressEvent(QKeyEvent* e) {
 
 TFormDiskWriteMode::TFormDiskWriteMode(const BaseState& base, const SettingsState& settings,
                                        DiskWriteModePorts ports, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint),
+    : SettingsForm(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint),
       model_(base, settings), ports_(std::move(ports)) {
     setObjectName("FormDiskWriteMode");
     setWindowTitle(QtText(model_.Caption()));
@@ -280,14 +279,6 @@ void TFormDiskWriteMode::CancelBtnClick() {
         return;
     }
     close();
-}
-
-void TFormDiskWriteMode::closeEvent(QCloseEvent* e) {
-    e->accept();
-}
-
-void TFormDiskWriteMode::reject() {
-    CancelBtnClick();
 }
 
 } // namespace station

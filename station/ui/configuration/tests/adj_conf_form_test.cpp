@@ -1,6 +1,6 @@
 // The stored-configurations dialog's form: the painted table, the press and release on its
-// cells, the timed-load group, OK failing, a free from outside; screenshots of the table and
-// of the group (build/screenshots/adj_conf_table.png, adj_conf_time_load.png).
+// cells, the timed-load group, OK failing, Escape as Cancel, a free from outside; screenshots
+// of the table and of the group (build/screenshots/adj_conf_table.png, adj_conf_time_load.png).
 #include "ui/configuration/adj_conf_form.h"
 
 #include "base/language.h"
@@ -16,6 +16,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimeEdit>
@@ -30,6 +31,11 @@ namespace {
 
 using tolm_test::DrainDeletes;
 using tolm_test::SendMouse;
+
+void key(QWidget* w, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+}
 
 void save(QWidget& w, const char* name) {
     EXPECT_TRUE(tolm_test::SaveScreenshot(w, TOLM_SCREENSHOT_DIR, name));
@@ -129,6 +135,14 @@ TEST_F(AdjConfForm, OKFailingSaysSoAndStaysOpen) {
     table_ok = true;
     form->OKBtn()->click();
     EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(AdjConfForm, EscapeIsCancelAndRestoresTheNames) {
+    form->Model().SetEditText(2, "edited");
+    ASSERT_EQ(schedule[1].Name, "edited");
+    key(form.get(), Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(schedule[1].Name, "Night");
 }
 
 // Freed from outside: no Cancel (the names keep their edits), the form goes later.
