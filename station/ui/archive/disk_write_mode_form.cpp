@@ -113,20 +113,7 @@ void DiskWriteGrid::Edit() {
             model_.SetEditText(editing_.first, editing_.second, StationText(text));
         },
         [this] { FinishEdit(); });
-    editor_->installEventFilter(this);
     update();
-}
-
-bool DiskWriteGrid::eventFilter(QObject* watched, QEvent* e) {
-    // Ended here, the key does not reach the grid, which would start a new edit with it.
-    if (watched == editor_ && e->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(e)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            FinishEdit();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, e);
 }
 
 void DiskWriteGrid::FinishEdit() {

@@ -38,8 +38,6 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
-    // Return and Enter in the cell editor end the edit there.
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     DiskWriteModeModel& model_;
