@@ -32,8 +32,9 @@ public:
         : active_(stealth_active), dialogs_(dialogs), access_(access), windows_(windows) {}
 
     // Frees every open dialog, hides the viewer, the camera windows and the main form, shows
-    // the icon and hides the taskbar entry. The diagnostics window stays.
-    void EnterStealth() override;
+    // the icon and hides the taskbar entry. The diagnostics window stays. Without a
+    // notification area it says so and does nothing: false.
+    bool EnterStealth() override;
     // Shows the windows again, removes the icon and shows the taskbar entry.
     void LeaveStealth() override;
     // The stealth dialog's one-shot timer: stopped first, then the station is locked (never
@@ -41,6 +42,11 @@ public:
     void StealthModeTimerTimer();
 
 private:
+    // The desktop shows the icon; otherwise the error output says why stealth is not entered.
+    bool tray_or_report();
+    // What entering does once the tray is there.
+    void hide();
+
     bool& active_;
     DialogRegistry& dialogs_;
     AccessControl& access_;

@@ -208,8 +208,8 @@ void StationStartup::ConfigInitTimerTimer() {
 
     WriteReport(base, kOtherCategory, base.LangList[kLineStationStarted]);
 
-    if (settings.StealthAtStart) {
-        ports_.Stealth.EnterStealth();
+    // A station that cannot be hidden starts on the screen, locked as every start.
+    if (settings.StealthAtStart && ports_.Stealth.EnterStealth()) {
         State.StealthActive = true;
     } else {
         ports_.Stealth.LeaveStealth();

@@ -1,5 +1,6 @@
-// Stealth mode at the end of the second stage: entered when "stl.pdt" asks for it, left
-// otherwise. Until stealth mode exists, `NoStealth` leaves it by showing the main form.
+// Stealth mode at the end of the second stage: entered when "stl.pdt" asks for it and the
+// window system can hide the station, left otherwise. Until stealth mode exists, `NoStealth`
+// leaves it by showing the main form.
 #pragma once
 
 #include "window_port.h"
@@ -9,14 +10,15 @@ namespace station {
 class StealthPort {
 public:
     virtual ~StealthPort() = default;
-    virtual void EnterStealth() = 0;
+    // False when the station cannot be hidden; it is left as it is then.
+    virtual bool EnterStealth() = 0;
     virtual void LeaveStealth() = 0;
 };
 
 class NoStealth : public StealthPort {
 public:
     explicit NoStealth(WindowPort& window) : window_(window) {}
-    void EnterStealth() override {}
+    bool EnterStealth() override { return true; }
     void LeaveStealth() override { window_.ShowMainForm(); }
 
 private:
@@ -29,7 +31,7 @@ class StealthRelay : public StealthPort {
 public:
     explicit StealthRelay(StealthPort& fallback) : fallback_(fallback) {}
     void SetTarget(StealthPort* target) { target_ = target; }
-    void EnterStealth() override { (target_ ? *target_ : fallback_).EnterStealth(); }
+    bool EnterStealth() override { return (target_ ? *target_ : fallback_).EnterStealth(); }
     void LeaveStealth() override { (target_ ? *target_ : fallback_).LeaveStealth(); }
 
 private:

@@ -6,7 +6,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -114,20 +113,7 @@ void DiskWriteGrid::Edit() {
             model_.SetEditText(editing_.first, editing_.second, StationText(text));
         },
         [this] { FinishEdit(); });
-    editor_->installEventFilter(this);
     update();
-}
-
-bool DiskWriteGrid::eventFilter(QObject* watched, QEvent* e) {
-    // Ended here, the key does not reach the grid, which would start a new edit with it.
-    if (watched == editor_ && e->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(e)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            FinishEdit();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, e);
 }
 
 void DiskWriteGrid::FinishEdit() {
@@ -172,8 +158,8 @@ void DiskWriteGrid::keyPressEvent(QKeyEvent* e) {
 
 TFormDiskWriteMode::TFormDiskWriteMode(const BaseState& base, const SettingsState& settings,
                                        DiskWriteModePorts ports, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint),
+    : SettingsForm(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint),
       model_(base, settings), ports_(std::move(ports)) {
     setObjectName("FormDiskWriteMode");
     setWindowTitle(QtText(model_.Caption()));
@@ -280,14 +266,6 @@ void TFormDiskWriteMode::CancelBtnClick() {
         return;
     }
     close();
-}
-
-void TFormDiskWriteMode::closeEvent(QCloseEvent* e) {
-    e->accept();
-}
-
-void TFormDiskWriteMode::reject() {
-    CancelBtnClick();
 }
 
 } // namespace station

@@ -7,7 +7,6 @@
 #include "camera/disk_write_mode_model.h"
 #include "ui/common/settings_dialog.h"
 
-#include <QDialog>
 #include <QWidget>
 
 class QCheckBox;
@@ -39,8 +38,6 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
-    // Return and Enter in the cell editor end the edit there.
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     DiskWriteModeModel& model_;
@@ -49,7 +46,7 @@ private:
     std::pair<int, int> editing_{-1, -1};
 };
 
-class TFormDiskWriteMode : public QDialog, public DestroyActions {
+class TFormDiskWriteMode : public SettingsForm {
 public:
     // `ports` serve the taking over after the question (the station outlives the dialog).
     TFormDiskWriteMode(const BaseState& base, const SettingsState& settings,
@@ -68,12 +65,10 @@ public:
     // taken over. The question lets timers run: the edits are copied before it, and nothing
     // more is done when the dialog was freed meanwhile.
     void OKBtnClick();
-    void CancelBtnClick();
+    void CancelBtnClick() override;
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-    void reject() override;
     void FormDestroy() override {
         freed_ = true;
         model_.FormDestroy();

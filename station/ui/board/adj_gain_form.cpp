@@ -4,7 +4,6 @@
 #include "ui/common/ok_cancel_row.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,7 +49,8 @@ QGroupBox* group(QWidget* parent, const char* name) {
 } // namespace
 
 TAdjGainForm::TAdjGainForm(AdjGainModel::Ports ports, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), model_(ports) {
+    : SettingsForm(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      model_(ports) {
     setObjectName("AdjGainForm");
     auto* column = new QVBoxLayout(this);
 
@@ -204,14 +204,6 @@ void TAdjGainForm::CancelBtnClick() {
     timer_->stop();
     model_.CancelBtnClick();
     close();
-}
-
-void TAdjGainForm::closeEvent(QCloseEvent* e) {
-    e->accept();
-}
-
-void TAdjGainForm::reject() {
-    CancelBtnClick();
 }
 
 void TAdjGainForm::FormDestroy() {

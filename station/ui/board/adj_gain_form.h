@@ -7,8 +7,6 @@
 #include "board/adj_gain_model.h"
 #include "ui/common/settings_dialog.h"
 
-#include <QDialog>
-
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -19,7 +17,7 @@ class QTimer;
 
 namespace station {
 
-class TAdjGainForm : public QDialog, public DestroyActions {
+class TAdjGainForm : public SettingsForm {
 public:
     explicit TAdjGainForm(AdjGainModel::Ports ports, QWidget* parent = nullptr);
     ~TAdjGainForm() override;
@@ -27,12 +25,10 @@ public:
     AdjGainModel& Model() { return model_; }
     QTimer* Timer1() const { return timer_; }
     void OKBtnClick();
-    void CancelBtnClick();
+    void CancelBtnClick() override;
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-    void reject() override;
     void FormDestroy() override;
 
 private:

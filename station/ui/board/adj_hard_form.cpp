@@ -3,7 +3,6 @@
 #include "ui/common/qt_text.h"
 #include "ui/common/ok_cancel_row.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -32,8 +31,8 @@ constexpr int kGroupLines[4] = {L::kCommGroup, L::kDacGroup, L::kSensGroup, L::k
 
 TAdjHardForm::TAdjHardForm(const BaseState& base, SettingsState& settings, BoardControl* control,
                            QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowStaysOnTopHint),
+    : SettingsForm(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowStaysOnTopHint),
       lang_(base.LangList), model_(base, settings, control) {
     setObjectName("AdjHardForm");
     auto* column = new QVBoxLayout(this);
@@ -100,14 +99,6 @@ void TAdjHardForm::OKBtnClick() {
 void TAdjHardForm::CancelBtnClick() {
     model_.CancelBtnClick();
     close();
-}
-
-void TAdjHardForm::closeEvent(QCloseEvent* e) {
-    e->accept();
-}
-
-void TAdjHardForm::reject() {
-    CancelBtnClick();
 }
 
 void TAdjHardForm::FormDestroy() {

@@ -7,8 +7,6 @@
 #include "board/adj_hard_model.h"
 #include "ui/common/settings_dialog.h"
 
-#include <QDialog>
-
 #include <array>
 
 class QComboBox;
@@ -18,7 +16,7 @@ class QPushButton;
 
 namespace station {
 
-class TAdjHardForm : public QDialog, public DestroyActions {
+class TAdjHardForm : public SettingsForm {
 public:
     TAdjHardForm(const BaseState& base, SettingsState& settings, BoardControl* control,
                  QWidget* parent = nullptr);
@@ -27,12 +25,10 @@ public:
     AdjHardModel& Model() { return model_; }
     QComboBox* List(HrdEntry e) const { return lists_[static_cast<std::size_t>(e)]; }
     void OKBtnClick();
-    void CancelBtnClick();
+    void CancelBtnClick() override;
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-    void reject() override;
     void FormDestroy() override;
 
 private:

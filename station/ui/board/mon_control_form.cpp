@@ -4,7 +4,6 @@
 #include "ui/common/ok_cancel_row.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,8 +19,8 @@ namespace station {
 namespace L = mon_control_lines;
 
 TFormMonControl::TFormMonControl(const LanguageList& lang, LiveTables& tables, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowStaysOnTopHint),
+    : SettingsForm(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                               Qt::WindowStaysOnTopHint),
       lang_(lang), model_(tables) {
     setObjectName("FormMonControl");
     auto* column = new QVBoxLayout(this);
@@ -89,14 +88,6 @@ void TFormMonControl::OKBtnClick() {
 void TFormMonControl::CancelBtnClick() {
     model_.CancelBtnClick();
     close();
-}
-
-void TFormMonControl::closeEvent(QCloseEvent* e) {
-    e->accept();
-}
-
-void TFormMonControl::reject() {
-    CancelBtnClick();
 }
 
 } // namespace station

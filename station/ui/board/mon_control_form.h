@@ -7,8 +7,6 @@
 #include "board/mon_control_model.h"
 #include "ui/common/settings_dialog.h"
 
-#include <QDialog>
-
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -16,19 +14,17 @@ class QSpinBox;
 
 namespace station {
 
-class TFormMonControl : public QDialog, public DestroyActions {
+class TFormMonControl : public SettingsForm {
 public:
     TFormMonControl(const LanguageList& lang, LiveTables& tables, QWidget* parent = nullptr);
     ~TFormMonControl() override;
 
     MonControlModel& Model() { return model_; }
     void OKBtnClick();
-    void CancelBtnClick();
+    void CancelBtnClick() override;
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-    void reject() override;
 
 private:
     void render();

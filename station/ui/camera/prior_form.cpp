@@ -3,7 +3,6 @@
 #include "ui/common/cell_editor.h"
 #include "ui/common/qt_text.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLayout>
@@ -180,8 +179,8 @@ void PriorGrid::keyPressEvent(QKeyEvent* e) {
 
 TPriorForm::TPriorForm(const LanguageList& lang, LiveTables& tables, ChanelSlots& slots,
                        QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowStaysOnTopHint),
+    : SettingsForm(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                               Qt::WindowStaysOnTopHint),
       lang_(lang), model_(tables, slots) {
     setObjectName("PriorForm");
     auto* row = new QHBoxLayout(this);
@@ -246,14 +245,6 @@ void TPriorForm::CancelBtnClick() {
     grid_->FinishEdit();
     model_.CancelBtnClick();
     close();
-}
-
-void TPriorForm::closeEvent(QCloseEvent* e) {
-    e->accept();
-}
-
-void TPriorForm::reject() {
-    CancelBtnClick();
 }
 
 } // namespace station

@@ -8,7 +8,6 @@
 #include "ui/common/settings_dialog.h"
 
 #include <QAbstractScrollArea>
-#include <QDialog>
 
 class QLineEdit;
 class QPushButton;
@@ -50,7 +49,7 @@ private:
     QLineEdit* editor_ = nullptr;
 };
 
-class TPriorForm : public QDialog, public DestroyActions {
+class TPriorForm : public SettingsForm {
 public:
     TPriorForm(const LanguageList& lang, LiveTables& tables, ChanelSlots& slots,
                QWidget* parent = nullptr);
@@ -61,12 +60,10 @@ public:
     QPushButton* PriorUp() const { return up_btn_; }
     QPushButton* PriorDown() const { return down_btn_; }
     void OKBtnClick();
-    void CancelBtnClick();
+    void CancelBtnClick() override;
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-    void reject() override;
 
 private:
     const LanguageList& lang_;

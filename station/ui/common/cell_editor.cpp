@@ -1,13 +1,39 @@
 #include "ui/common/cell_editor.h"
 
+#include <QKeyEvent>
 #include <utility>
 
 namespace station {
 
+namespace {
+
+// Return and Enter end the edit in the editor itself. A line edit passes them on, and the grid
+// would start a new edit with the key (or the dialog press its default button).
+class CellLineEdit final : public QLineEdit {
+public:
+    CellLineEdit(QWidget* parent, std::function<void()> finished)
+        : QLineEdit(parent), finished_(std::move(finished)) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            e->accept();
+            finished_();
+            return;
+        }
+        QLineEdit::keyPressEvent(e);
+    }
+
+private:
+    std::function<void()> finished_;
+};
+
+} // namespace
+
 QLineEdit* OpenCellEditor(QWidget* viewport, const char* name, const QRect& cell,
                           const QString& text, std::function<void(const QString&)> edited,
                           std::function<void()> finished) {
-    auto* editor = new QLineEdit(viewport);
+    auto* editor = new CellLineEdit(viewport, finished);
     editor->setObjectName(name);
     editor->setFrame(false);
     editor->setGeometry(cell.adjusted(1, 1, -1, -1));

@@ -10,7 +10,7 @@ namespace station {
 
 // Opens an editor named `name` on `viewport` over `cell` (inside its grid lines), holding
 // `text` and focused; `edited` gets the text at every change as it is typed, `finished` the
-// end of editing.
+// end of editing (Return or Enter, which go no further, or the focus leaving).
 QLineEdit* OpenCellEditor(QWidget* viewport, const char* name, const QRect& cell,
                           const QString& text, std::function<void(const QString&)> edited,
                           std::function<void()> finished);

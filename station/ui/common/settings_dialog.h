@@ -7,6 +7,8 @@
 
 #include "base/settings_dialogs.h"
 
+#include <QCloseEvent>
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -30,6 +32,20 @@ protected:
 
 private:
     bool destroyed_ = false;
+};
+
+// A settings dialog with a Cancel: Escape runs its Cancel; a close only closes (OK and Cancel
+// close the dialog once their work is done, and a close box is no Cancel). A form whose close
+// box cancels overrides closeEvent.
+class SettingsForm : public QDialog, public DestroyActions {
+public:
+    using QDialog::QDialog;
+    virtual void CancelBtnClick() = 0;
+
+protected:
+    void closeEvent(QCloseEvent* e) override { e->accept(); }
+    // Escape.
+    void reject() override { CancelBtnClick(); }
 };
 
 // Opens the dialog made by `make` unless one of that kind is open; the new dialog, or null.

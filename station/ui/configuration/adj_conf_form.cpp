@@ -8,7 +8,6 @@
 #include "ui/common/qt_text.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -253,8 +252,8 @@ void AdjConfGrid::keyPressEvent(QKeyEvent* e) {
 
 TAdjConf::TAdjConf(const LanguageList& lang, ConfScheduleTable& schedule, ConfigurationState& state,
                    AdjConfModel::Actions actions, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowStaysOnTopHint),
+    : SettingsForm(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowStaysOnTopHint),
       model_(lang, schedule, state, std::move(actions)) {
     setObjectName("AdjConf");
     auto* column = new QVBoxLayout(this);
@@ -321,14 +320,6 @@ void TAdjConf::showEvent(QShowEvent* e) {
         move(screen->geometry().center() - rect().center());
     }
     QDialog::showEvent(e);
-}
-
-void TAdjConf::closeEvent(QCloseEvent* e) {
-    e->accept();
-}
-
-void TAdjConf::reject() {
-    CancelBtnClick();
 }
 
 void TAdjConf::SetControlsEnabled(bool on) {

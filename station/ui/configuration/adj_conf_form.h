@@ -7,7 +7,6 @@
 #include "ui/common/settings_dialog.h"
 
 #include <QAbstractScrollArea>
-#include <QDialog>
 
 class QCheckBox;
 class QDateEdit;
@@ -53,7 +52,7 @@ private:
     int editing_row_ = 0;
 };
 
-class TAdjConf : public QDialog, public DestroyActions {
+class TAdjConf : public SettingsForm {
 public:
     TAdjConf(const LanguageList& lang, ConfScheduleTable& schedule, ConfigurationState& state,
              AdjConfModel::Actions actions, QWidget* parent = nullptr);
@@ -74,13 +73,10 @@ public:
     void ShowTimeLoadBox();
     void SetBtnClick();
     void OKBtnClick();
-    void CancelBtnClick();
+    void CancelBtnClick() override;
 
 protected:
     void showEvent(QShowEvent* e) override;
-    // Only OK and Cancel end the dialog; a close from outside runs neither.
-    void closeEvent(QCloseEvent* e) override;
-    void reject() override;
 
 private:
     AdjConfModel::TimeLoad group() const;

@@ -19,7 +19,8 @@
 namespace station {
 
 TRepForm::TRepForm(BaseState& base, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint),
+    : SettingsForm(parent,
+                   Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint),
       model_(base) {
     setObjectName("RepForm");
     setWindowTitle(QtText(model_.Caption()));
@@ -141,10 +142,6 @@ void TRepForm::closeEvent(QCloseEvent* e) {
         model_.CancelBtnClick();
     }
     e->accept();
-}
-
-void TRepForm::reject() {
-    CancelBtnClick();
 }
 
 } // namespace station

@@ -7,8 +7,6 @@
 #include "base/rep_model.h"
 #include "ui/common/settings_dialog.h"
 
-#include <QDialog>
-
 #include <array>
 
 class QCheckBox;
@@ -17,7 +15,7 @@ class QPushButton;
 
 namespace station {
 
-class TRepForm : public QDialog, public DestroyActions {
+class TRepForm : public SettingsForm {
 public:
     explicit TRepForm(BaseState& base, QWidget* parent = nullptr);
     ~TRepForm() override;
@@ -30,12 +28,11 @@ public:
     QPushButton* CancelBtn() const { return cancel_btn_; }
 
     void OKBtnClick();
-    void CancelBtnClick();
+    void CancelBtnClick() override;
 
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    void reject() override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void FormDestroy() override { model_.FormDestroy(); }
 

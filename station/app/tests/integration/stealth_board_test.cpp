@@ -4,7 +4,8 @@
 // with a login brings the windows back; a start with stealth stored stays hidden until a double
 // click without a password; the dialog's start with Windows registers and removes the Run value
 // in the system root's registry, and a registry that refuses it is reported to the operator;
-// without a notification area the button leaves the station as it is.
+// without a notification area the button leaves the station as it is, and a start with stealth
+// stored leaves it on the screen, locked.
 #include "station_rig.h"
 
 #include "archive/archive_reader.h"
@@ -291,6 +292,34 @@ TEST_F(StealthOnBoard, WithoutATrayTheStationStaysVisible) {
     EXPECT_TRUE(program.Form().isVisible());
     EXPECT_FALSE(program.Stealth().IconHide1().Hidden());
     EXPECT_FALSE(icon_shown());
+    rig_.CloseStation();
+}
+
+// Without a notification area a start with stealth stored says why on the error output and
+// leaves the station on the screen, locked as every start, without an icon.
+TEST_F(StealthOnBoard, WithoutATrayAStartWithStealthStoredStaysVisibleAndLocked) {
+    NoTray no_tray;
+    SettingsState st;
+    st.StealthAtStart = true;
+    ASSERT_TRUE(SaveStealth(files(), st));
+    rig_.StartMachine();
+    testing::internal::CaptureStderr();
+    const bool started = rig_.StartStation({1}, kStartTimeout);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(started);
+    EXPECT_NE(err.find("no notification area"), std::string::npos) << err;
+    StationProgram& program = rig_.Program();
+    rig::PumpFor(300ms);
+    EXPECT_FALSE(program.State().StealthActive);
+    EXPECT_TRUE(program.Form().isVisible());
+    EXPECT_EQ(program.State().Access.AccessStatus, kAccessLocked);
+    EXPECT_FALSE(program.Stealth().IconHide1().Hidden());
+    EXPECT_FALSE(icon_shown());
+
+    // The lock button is the way in (no password: at once).
+    program.Access().PassButClick();
+    EXPECT_EQ(program.State().Access.AccessStatus, kAccessFull);
+    EXPECT_TRUE(program.Form().isVisible());
     rig_.CloseStation();
 }
 

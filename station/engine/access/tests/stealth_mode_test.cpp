@@ -130,6 +130,21 @@ TEST_F(Stealth, WithoutATrayTheTimerLeavesTheStationAsItIs) {
     EXPECT_EQ(access.AccessStatus, kAccessFull);
 }
 
+// The start's entering: without a tray it says so and leaves every window and dialog as it is.
+TEST_F(Stealth, EnteringWithoutATraySaysSoAndHidesNothing) {
+    open_all();
+    windows.tray = false;
+    EXPECT_FALSE(stealth.EnterStealth());
+    EXPECT_EQ(log, (Log{"no tray"}));
+    EXPECT_FALSE(active);
+    for (int d = 0; d < kSettingsDialogCount; ++d) {
+        EXPECT_TRUE(dialogs.IsOpen(SettingsDialog(d))) << d;
+    }
+    windows.tray = true;
+    EXPECT_TRUE(stealth.EnterStealth());
+    EXPECT_TRUE(active);
+}
+
 TEST_F(Stealth, DoubleClickLogsInAndLeavesARefusalStaysHidden) {
     access.AccessStatus = kAccessFull;
     stealth.StealthModeTimerTimer();

@@ -1,6 +1,6 @@
 // The capture tuning, control-monitor modes, board map and camera names dialogs offscreen:
-// their texts and controls, the controls writing the tables, Escape as Cancel, a free from
-// outside keeping the edits; a screenshot of each.
+// their texts and controls, the controls writing the tables, Escape as Cancel, Return in the
+// camera names, a free from outside keeping the edits; a screenshot of each.
 #include "ui/board/adj_gain_form.h"
 #include "ui/board/adj_hard_form.h"
 #include "ui/board/mon_control_form.h"
@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -44,9 +45,13 @@ void save(QWidget& w, const char* name) {
     EXPECT_TRUE(tolm_test::SaveScreenshot(w, TOLM_SCREENSHOT_DIR, name));
 }
 
-void escape(QWidget* w) {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+void key(QWidget* w, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(w, &press);
+}
+
+void escape(QWidget* w) {
+    key(w, Qt::Key_Escape);
 }
 
 template <class W> W* find(QWidget* root, const char* name) {
@@ -256,6 +261,31 @@ TEST_F(BoardForms, CameraNames) {
     EXPECT_FALSE(registry.IsOpen(SettingsDialog::Prior));
     EXPECT_EQ(tables.CamPriority[3], 4);
     EXPECT_EQ(tables.CamNames[3], "Yard");
+}
+
+// Return in the name editor ends the edit and leaves the dialog open; Return on the list then
+// is the dialog's OK (its default button), which keeps the name.
+TEST_F(BoardForms, CameraNamesReturnEndsTheEditThenIsOK) {
+    ChanelSlots slots;
+    QPointer<TPriorForm> d = OpenSettingsDialog<TPriorForm>(registry, SettingsDialog::Prior, [&] {
+        return new TPriorForm(base.LangList, tables, slots);
+    });
+    ASSERT_TRUE(d);
+    PriorGrid* grid = d->DG1();
+    grid->EditName();
+    ASSERT_NE(grid->Editor(), nullptr);
+    grid->Editor()->selectAll();
+    grid->Editor()->insert("Gate");
+    key(grid->Editor(), Qt::Key_Return);
+    drain_deletes();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(grid->Editor(), nullptr);
+    EXPECT_TRUE(d->isVisible());
+    key(grid, Qt::Key_Return);
+    drain_deletes();
+    EXPECT_FALSE(d);
+    EXPECT_FALSE(registry.IsOpen(SettingsDialog::Prior));
+    EXPECT_EQ(tables.CamNames[1], "Gate");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The stored-configurations dialog's form: the painted table, the press and release on its
-// cells, the timed-load group, OK failing, a free from outside; screenshots of the table and
-// of the group (build/screenshots/adj_conf_table.png, adj_conf_time_load.png).
+// cells, the timed-load group, Return ending a name edit, OK failing, Escape as Cancel, a free
+// from outside; screenshots of the table and of the group (build/screenshots/adj_conf_table.png,
+// adj_conf_time_load.png).
 #include "ui/configuration/adj_conf_form.h"
 
 #include "base/language.h"
@@ -16,7 +17,10 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <gtest/gtest.h>
@@ -30,6 +34,11 @@ namespace {
 
 using tolm_test::DrainDeletes;
 using tolm_test::SendMouse;
+
+void key(QWidget* w, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+}
 
 void save(QWidget& w, const char* name) {
     EXPECT_TRUE(tolm_test::SaveScreenshot(w, TOLM_SCREENSHOT_DIR, name));
@@ -118,6 +127,31 @@ TEST_F(AdjConfForm, ScreenshotsOfTheTableAndTheTimedLoadGroup) {
     EXPECT_EQ(schedule[5].Mode, 1);
 }
 
+// Return on the table edits the selected name; Return or Enter in its editor ends the edit
+// there: the name is kept, no new edit starts and the dialog's OK is not pressed.
+TEST_F(AdjConfForm, ReturnEndsTheNameEdit) {
+    const struct {
+        int key;
+        int row;
+        const char* name;
+    } cases[] = {{Qt::Key_Return, 4, "Dawn"}, {Qt::Key_Enter, 6, "Dusk"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        click(AdjConfModel::kNameColumn, c.row, AdjConfModel::kNameColumn, c.row);
+        key(form->DG1(), Qt::Key_Return);
+        QPointer<QLineEdit> editor = form->DG1()->findChild<QLineEdit*>("NameEditor");
+        ASSERT_TRUE(editor);
+        editor->selectAll();
+        editor->insert(c.name);
+        key(editor, c.key);
+        DrainDeletes();
+        EXPECT_FALSE(editor);
+        EXPECT_EQ(form->DG1()->findChild<QLineEdit*>("NameEditor"), nullptr);
+        EXPECT_EQ(schedule[static_cast<std::size_t>(c.row - 1)].Name, c.name);
+        EXPECT_TRUE(form->isVisible());
+    }
+}
+
 TEST_F(AdjConfForm, OKFailingSaysSoAndStaysOpen) {
     auto recorder = std::make_shared<platform::UiRecorder>();
     const platform::ScopedUiSink sink(recorder);
@@ -129,6 +163,14 @@ TEST_F(AdjConfForm, OKFailingSaysSoAndStaysOpen) {
     table_ok = true;
     form->OKBtn()->click();
     EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(AdjConfForm, EscapeIsCancelAndRestoresTheNames) {
+    form->Model().SetEditText(2, "edited");
+    ASSERT_EQ(schedule[1].Name, "edited");
+    key(form.get(), Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(schedule[1].Name, "Night");
 }
 
 // Freed from outside: no Cancel (the names keep their edits), the form goes later.
