@@ -87,14 +87,7 @@ void RemStation::AppendToPacket(std::span<const std::uint8_t> bytes) {
         return;
     }
     out_packet_.insert(out_packet_.end(), bytes.begin(), bytes.end());
-    set_length();
-}
-
-void RemStation::set_length() {
-    const auto length = static_cast<std::uint32_t>(out_packet_.size());
-    for (int i = 0; i < 4; ++i) {
-        out_packet_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
-    }
+    SetPacketLength(out_packet_);
 }
 
 void RemStation::DropPacket() {
@@ -239,7 +232,7 @@ bool RemStation::build_frame(int board, int camera) {
     }
     BeginPacket();
     AppendCameraFrame(out_packet_, r);
-    set_length();
+    SetPacketLength(out_packet_);
     LastSendTick = NowTick;
     return true;
 }
