@@ -138,6 +138,7 @@ struct FakeServer : ServerSocketPort {
     std::vector<int> opens;
     int closes = 0;
 
+    void SetEvents(ServerSocketEvents* e) { events = e; }
     bool Open(int port) override {
         opens.push_back(port);
         return active = !fails;

@@ -32,6 +32,45 @@ inline void FramesOfEveryCamera(LiveStation& station) {
     }
 }
 
+// One of several stations in a test: its own live engine (fake capture and board), settings,
+// viewer, listening socket `Server` and links, whose sockets come from `makeSocket`. The
+// archive context is shared.
+template <typename Server> struct StationSide {
+    StationSide(const archive::ArchiveContext& archive, RemStation::SocketFactory makeSocket)
+        : links(RemHost{settings, networkOn, live, archive, viewer}, server,
+                std::move(makeSocket)) {
+        server.SetEvents(&links);
+    }
+    ~StationSide() { server.SetEvents(nullptr); }
+    StationSide(const StationSide&) = delete;
+    StationSide& operator=(const StationSide&) = delete;
+
+    live_test::FakeCapture capture;
+    live_test::FakeBoard board;
+    BaseState base;
+    live_test::NoLivePorts ports;
+    LiveStation live{capture, board, base, ports.Ports()};
+    SettingsState settings;
+    bool networkOn = true;
+    FakeViewer viewer;
+    Server server;
+    RemStations links;
+};
+
+// One main-cycle pass of two stations joined by link 1 each: A's windows renew their
+// subscriptions to B's chip 1 `cameras`, B has a frame of every camera, both send; then 40 ms.
+template <typename Server>
+void PassBoth(StationSide<Server>& a, StationSide<Server>& b, const std::vector<int>& cameras,
+              bool jpeg, tolm_test::ScopedManualClock& clock) {
+    for (const int c : cameras) {
+        a.links.RenewSubscription(1, 1, c, jpeg, 90);
+    }
+    FramesOfEveryCamera(b.live);
+    a.links.SendTick(1);
+    b.links.SendTick(1);
+    clock.advance(40);
+}
+
 class NetworkTest : public archive::test::ArchiveTest {
 protected:
     void SetUp() override {
