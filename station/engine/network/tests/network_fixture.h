@@ -75,7 +75,6 @@ class NetworkTest : public archive::test::ArchiveTest {
 protected:
     void SetUp() override {
         ArchiveTest::SetUp();
-        server.events = &links;
         settings.ServerPort = 2001;
     }
 
@@ -107,17 +106,16 @@ protected:
     }
 
     tolm_test::ScopedManualClock clock_{100000};
-    live_test::FakeCapture capture;
-    live_test::FakeBoard board;
-    BaseState base_;
-    live_test::NoLivePorts livePorts;
-    LiveStation live{capture, board, base_, livePorts.Ports()};
-    SettingsState settings;
-    bool networkOn = true;
-    FakeViewer viewer;
-    FakeServer server;
-    RemStations links{RemHost{settings, networkOn, live, ctx, viewer}, server,
-                      [](ClientSocketEvents& e) { return std::make_unique<FakeClientSocket>(e); }};
+    StationSide<FakeServer> side{
+        ctx, [](ClientSocketEvents& e) { return std::make_unique<FakeClientSocket>(e); }};
+    live_test::FakeBoard& board = side.board;
+    BaseState& base_ = side.base;
+    LiveStation& live = side.live;
+    SettingsState& settings = side.settings;
+    bool& networkOn = side.networkOn;
+    FakeViewer& viewer = side.viewer;
+    FakeServer& server = side.server;
+    RemStations& links = side.links;
 };
 
 } // namespace network_test
