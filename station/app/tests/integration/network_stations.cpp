@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace station::nettest {
 
@@ -65,6 +66,50 @@ Shot ReadShot(const fs::path& picture_file, const fs::path& list_file) {
         shot.cameras.push_back(rig::CameraInPicture(shot.panels.back()));
     }
     return shot;
+}
+
+namespace {
+
+fs::path picture_file(const fs::path& dir, const std::string& stem, std::size_t i,
+                      const char* extension) {
+    return dir / (stem + "-" + std::to_string(i) + extension);
+}
+
+} // namespace
+
+std::vector<std::string> PictureEnv(const fs::path& dir, const std::string& stem,
+                                    const std::vector<int>& times) {
+    return {"TOLM_SCREENSHOT=" + (dir / (stem + ".png")).string(),
+            "TOLM_SCREENSHOT_WINDOWS=" + (dir / (stem + ".txt")).string(),
+            "TOLM_SCREENSHOT_MS=" + Joined(times)};
+}
+
+Shot ReadPicture(const fs::path& dir, const std::string& stem, std::size_t i) {
+    return ReadShot(picture_file(dir, stem, i, ".png"), picture_file(dir, stem, i, ".txt"));
+}
+
+bool WaitForPicture(const fs::path& dir, const std::string& stem, std::size_t i,
+                    std::chrono::milliseconds limit) {
+    // The list is written after the picture.
+    const fs::path list = picture_file(dir, stem, i, ".txt");
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!fs::exists(list)) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+void KeepPicture(const fs::path& dir, const std::string& stem, std::size_t i,
+                 const std::string& name) {
+    const fs::path picture = picture_file(dir, stem, i, ".png");
+    if (fs::exists(picture)) {
+        fs::create_directories(TOLM_SCREENSHOT_DIR);
+        fs::copy_file(picture, fs::path(TOLM_SCREENSHOT_DIR) / name,
+                      fs::copy_options::overwrite_existing);
+    }
 }
 
 std::map<int, int> MonitorRoutes(const fs::path& log) {
