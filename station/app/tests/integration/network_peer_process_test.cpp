@@ -114,6 +114,12 @@ std::vector<std::pair<std::string, Bytes>> MalformedCases(int port) {
     answer_bad_jpeg.insert(answer_bad_jpeg.end(), record.begin(), record.end());
     Put32(answer_bad_jpeg, 6);
     answer_bad_jpeg.insert(answer_bad_jpeg.end(), {0xFF, 0xD8, 0xFF, 0xA5, 0xA5, 0xA5});
+    // Packed 4:1:1 (marker 2 at offset 24) stores 12 bits a pixel: 8 x 2 needs 24 bytes.
+    Bytes packed = InfoHeader(8, 2, 16);
+    packed[24] = 2;
+    // A JPEG stream whose frame header says 8 x 8, for a 4 x 2 picture.
+    const Bytes jpeg_8x8{0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x08,
+                         0x00, 0x08, 0x01, 0x01, 0x11, 0x00, 0xFF, 0xD9};
     Bytes junk(3000);
     std::mt19937 rng(7);
     for (std::uint8_t& b : junk) {
@@ -130,6 +136,10 @@ std::vector<std::pair<std::string, Bytes>> MalformedCases(int port) {
          Packet(port, wire::CameraFrame(3, 1, 0, name, InfoHeader(4, 2, 8, 12), Bytes(8, 1)))},
         {"raw picture shorter than its format",
          Packet(port, wire::CameraFrame(3, 1, 0, name, InfoHeader(64, 64, 24), Bytes(10, 1)))},
+        {"packed 4:1:1 picture short of 12 bits a pixel",
+         Packet(port, wire::CameraFrame(3, 1, 0, name, packed, Bytes(23, 1)))},
+        {"JPEG of another size than its header",
+         Packet(port, wire::CameraFrame(3, 1, 1, name, InfoHeader(4, 2, 24), jpeg_8x8))},
         {"JPEG that is no JPEG",
          Packet(port, wire::CameraFrame(3, 1, 1, name, InfoHeader(4, 2, 24),
                                         {0xFF, 0xD8, 0xFF, 0xD9, 0xA5, 0xA5, 0xA5, 0xA5}))},
