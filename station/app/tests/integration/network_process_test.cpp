@@ -50,6 +50,8 @@ TEST(NetworkProcess, RemoteWindowsShowThePeersCamerasUntilItDiesAndAgainOnceItIs
     {
         auto station_b = std::make_unique<test::StationProcess>(b.program, b.root, err_b, 0);
         ASSERT_TRUE(station_b->started());
+        // A's pictures count from its start: B is up by then.
+        ASSERT_TRUE(WaitForListening(ports[1], 60s)) << ReadText(err_b);
         test::StationProcess station_a(a.program, a.root, err_a, times.back() + 1500,
                                        PictureEnv(temp.path(), "a", times));
         ASSERT_TRUE(station_a.started());

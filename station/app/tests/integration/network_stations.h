@@ -26,6 +26,10 @@ Station Prepare(const std::filesystem::path& dir, const std::string& store_args,
 // `count` distinct TCP ports free now (empty when none could be found).
 std::vector<int> FreePorts(std::size_t count);
 
+// Waits until a station listens on `port` of 127.0.0.1 (a connection is taken and closed at
+// once), at most `limit`; whether it does.
+bool WaitForListening(int port, std::chrono::milliseconds limit);
+
 // The camera windows' panels of one screenshot of a station: the camera read from each and the
 // panel.
 struct Shot {

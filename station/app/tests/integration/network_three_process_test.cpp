@@ -45,6 +45,9 @@ TEST(NetworkProcess, ThreeStationsEachWindowShowsItsStationAndSwitchesItsMonitor
         test::StationProcess station_c(c.program, c.root, temp / "c-err.txt", 0);
         ASSERT_TRUE(station_b.started());
         ASSERT_TRUE(station_c.started());
+        // A's pictures and clicks count from its start: B and C are up by then.
+        ASSERT_TRUE(WaitForListening(ports[1], 60s)) << ReadText(temp / "b-err.txt");
+        ASSERT_TRUE(WaitForListening(ports[2], 60s)) << ReadText(temp / "c-err.txt");
         std::vector<std::string> env = PictureEnv(temp.path(), "a", times);
         env.push_back("TOLM_MONITOR_CLICKS=" + clicks);
         test::StationProcess station_a(a.program, a.root, temp / "a-err.txt", times.back() + 1500,
