@@ -57,6 +57,21 @@ template <typename Server> struct StationSide {
     RemStations links;
 };
 
+// Two camera windows of a station showing cameras 3 and 9 of remote station 1's chip 1, each
+// painting into a fake painter; released when it goes.
+struct RemoteWindows {
+    explicit RemoteWindows(LiveStation& live) : windows{live.Slots, {}} {
+        windows.Add(1, 3, 1, 1, live.WindowContext()).SetPainter(&painters[0]);
+        windows.Add(2, 9, 1, 1, live.WindowContext()).SetPainter(&painters[1]);
+    }
+    ~RemoteWindows() { windows.Clear(); }
+    RemoteWindows(const RemoteWindows&) = delete;
+    RemoteWindows& operator=(const RemoteWindows&) = delete;
+
+    live_test::WindowSet windows;
+    live_test::FakePainter painters[2];
+};
+
 // One main-cycle pass of two stations joined by link 1 each: A's windows renew their
 // subscriptions to B's chip 1 `cameras`, B has a frame of every camera, both send; then 40 ms.
 template <typename Server>

@@ -63,12 +63,8 @@ protected:
 };
 
 TEST_F(TwoStations, AShowsBsCamerasRawAndJpeg) {
-    live_test::WindowSet windows{a->live.Slots, {}};
-    live_test::FakePainter painters[2];
-    ChanelWindow& w3 = windows.Add(1, 3, 1, 1, a->live.WindowContext());
-    ChanelWindow& w9 = windows.Add(2, 9, 1, 1, a->live.WindowContext());
-    w3.SetPainter(&painters[0]);
-    w9.SetPainter(&painters[1]);
+    RemoteWindows windows(a->live);
+    auto& painters = windows.painters;
     for (int i = 0; i < 10; ++i) {
         Pass({3, 9}, false);
     }
@@ -90,7 +86,6 @@ TEST_F(TwoStations, AShowsBsCamerasRawAndJpeg) {
     EXPECT_EQ(painters[0].pictures.back().bits, 24);
     // A grey of level 3 survives JPEG within a few steps.
     EXPECT_LE(painters[0].pictures.back().firstBytes[0], 8);
-    windows.Clear();
 }
 
 TEST_F(TwoStations, ASwitchesBsManualMonitorAndReadsBsArchive) {

@@ -63,12 +63,8 @@ protected:
 };
 
 TEST_F(LoopbackStations, AShowsBsCamerasAndSwitchesBsMonitor) {
-    live_test::WindowSet windows{a->live.Slots, {}};
-    live_test::FakePainter painters[2];
-    ChanelWindow& w3 = windows.Add(1, 3, 1, 1, a->live.WindowContext());
-    ChanelWindow& w9 = windows.Add(2, 9, 1, 1, a->live.WindowContext());
-    w3.SetPainter(&painters[0]);
-    w9.SetPainter(&painters[1]);
+    RemoteWindows windows(a->live);
+    auto& painters = windows.painters;
     for (int i = 0; i < 200 && (painters[0].pictures.size() < 5 || painters[1].pictures.size() < 5);
          ++i) {
         Pass({3, 9});
@@ -101,7 +97,6 @@ TEST_F(LoopbackStations, AShowsBsCamerasAndSwitchesBsMonitor) {
         Pass({3});
     }
     EXPECT_GE(painters[0].pictures.size(), before + 3);
-    windows.Clear();
 }
 
 } // namespace
