@@ -271,11 +271,10 @@ TEST_F(PeerAgainstStation, SubscribesReadsTheArchiveSwitchesAndSurvivesMalformed
         ASSERT_TRUE(peer->Send(Packet(peer->Port(), wire::KeepAlive())));
         ASSERT_TRUE(station.running()) << ReadText(err);
     }
-    // Nothing the cases held switched a monitor.
-    wire::Pump(*peer, 500ms);
-    EXPECT_EQ(ReadText(monitors), monitor_log);
     // Bad bytes cost at most the packet they hit: the station answers and sends frames.
     EXPECT_EQ(Ask(0, 0, -2).camera, 1) << ReadText(err);
+    // The answer came after every case was read: none of them switched a monitor.
+    EXPECT_EQ(ReadText(monitors), monitor_log);
     EXPECT_TRUE(FramesFlow(3)) << ReadText(err);
 
     // Floods while we do not read the station's link: big packets of keep-alives, archive
