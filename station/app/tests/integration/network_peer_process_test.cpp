@@ -3,9 +3,7 @@
 // control monitor; then sends every kind of malformed packet, each split at random points, and
 // floods the station while not reading what it sends back. The station stays up, still answers
 // and its resident memory does not grow with what it is sent.
-#include "network_stations.h"
-#include "station_process.h"
-#include "wire_peer.h"
+#include "network_peers.h"
 
 #include "archive/archive_context.h"
 #include "archive/archive_writer.h"
@@ -195,27 +193,25 @@ protected:
     }
 
     tolm_test::TempDir temp{"tolm-netpeer"};
-    std::unique_ptr<wire::WirePeer> peer;
+    PeersOfStation linked;
+    wire::WirePeer* peer = nullptr;
 };
 
 TEST_F(PeerAgainstStation, SubscribesReadsTheArchiveSwitchesAndSurvivesMalformedFloods) {
-    const std::vector<int> ports = FreePorts(1);
-    ASSERT_EQ(ports.size(), 1u);
-    peer = std::make_unique<wire::WirePeer>(ports[0]);
-    ASSERT_GT(peer->Port(), 0);
-    const Station s = Prepare(temp / "s", "", ports[0], {peer->Port()},
-                              "[machine]\nmonitor_log = monitors.txt\n");
-    PrepareArchive(s.program);
-    ASSERT_FALSE(HasFailure());
     const fs::path err = temp / "s-err.txt";
+    PeerStationSetup setup;
+    setup.machine_ini = "[machine]\nmonitor_log = monitors.txt\n";
     // Small sanitizer quarantine, so that freed memory is seen as freed.
-    test::StationProcess station(s.program, s.root, err, 0,
-                                 {"ASAN_OPTIONS=quarantine_size_mb=16:detect_leaks=0"});
-    ASSERT_TRUE(station.started());
-
-    // The station's link connects to us; then ours to it.
-    ASSERT_TRUE(PumpUntil([&] { return peer->Accepted(); }, 40s)) << ReadText(err);
-    ASSERT_TRUE(PumpUntil([&] { return peer->ConnectOut(); }, 10s)) << ReadText(err);
+    setup.env = {"ASAN_OPTIONS=quarantine_size_mb=16:detect_leaks=0"};
+    fs::path root;
+    setup.before_start = [&root](const Station& s) {
+        PrepareArchive(s.program);
+        root = s.root;
+    };
+    ASSERT_EQ(StartWithPeers(linked, 1, temp / "s", err, 60s, setup), "") << ReadText(err);
+    ASSERT_FALSE(HasFailure());
+    peer = linked.peers[0].get();
+    test::StationProcess& station = *linked.station;
 
     peer->Subscribe(1, 3);
     ASSERT_TRUE(FramesFlow(5)) << ReadText(err);
@@ -252,7 +248,7 @@ TEST_F(PeerAgainstStation, SubscribesReadsTheArchiveSwitchesAndSurvivesMalformed
     // Monitor 3 to camera 5, monitor 1 to camera 16.
     ASSERT_TRUE(peer->Send(
         Packet(peer->Port(), Join({wire::MonitorSwitch(5, 3), wire::MonitorSwitch(16, 1)}))));
-    const fs::path monitors = s.root / "monitors.txt";
+    const fs::path monitors = root / "monitors.txt";
     ASSERT_TRUE(PumpUntil(
         [&] {
             const auto routes = MonitorRoutes(monitors);
