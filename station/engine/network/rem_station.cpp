@@ -337,6 +337,24 @@ void RemStation::OnSubscription(const SubscriptionRecord& r) {
 }
 
 void RemStation::OnCameraFrame(const CameraFrameRecord& r) {
+    // The window in slot s shows this camera of this station.
+    const auto showing = [&](int s) -> ChanelWindow* {
+        ChanelWindow* w = host_.Live.Slots.Used(s);
+        if (w == nullptr || w->CamNumber != r.Camera || w->ChNumber != r.Board ||
+            !ValidRemote(w->RemNumber)) {
+            return nullptr;
+        }
+        const RemStation* station = host_.Links->Station(w->RemNumber);
+        return station != nullptr && station->SameStation(*this) ? w : nullptr;
+    };
+    // The picture is decoded only when a window shows it.
+    int first = 1;
+    while (first <= kSlotCount && showing(first) == nullptr) {
+        ++first;
+    }
+    if (first > kSlotCount) {
+        return;
+    }
     std::vector<std::uint8_t> header(r.Header.begin(), r.Header.end());
     std::vector<std::uint8_t> rows;
     if (r.Jpeg == 1) {
@@ -353,20 +371,13 @@ void RemStation::OnCameraFrame(const CameraFrameRecord& r) {
     const std::span<std::uint8_t> picture = rows;
     const std::string name(r.Name.begin(), r.Name.end());
     const SharedPicture::Frame share(host_.Live.Handoff.Pictures);
-    for (int s = 1; s <= kSlotCount; ++s) {
-        ChanelWindow* w = host_.Live.Slots.Used(s);
-        if (w == nullptr || w->CamNumber != r.Camera || w->ChNumber != r.Board ||
-            !ValidRemote(w->RemNumber)) {
-            continue;
+    for (int s = first; s <= kSlotCount; ++s) {
+        if (ChanelWindow* w = showing(s)) {
+            w->SetNewRecPNumOfCam(name);
+            w->TakeRemoteFrame(header, picture, r.Alarm);
+            w->RemFrameSeen = 1;
+            w->RemFrameTick = GetTickCount();
         }
-        const RemStation* station = host_.Links->Station(w->RemNumber);
-        if (station == nullptr || !station->SameStation(*this)) {
-            continue;
-        }
-        w->SetNewRecPNumOfCam(name);
-        w->TakeRemoteFrame(header, picture, r.Alarm);
-        w->RemFrameSeen = 1;
-        w->RemFrameTick = GetTickCount();
     }
 }
 
