@@ -47,18 +47,6 @@ struct Reencoder : station::PacketSink {
     }
 };
 
-Bytes packet_of(const std::vector<Bytes>& records) {
-    Bytes p = station::PacketHeader(1018);
-    for (const Bytes& r : records) {
-        p.insert(p.end(), r.begin(), r.end());
-    }
-    const auto n = static_cast<std::uint32_t>(p.size());
-    for (int i = 0; i < 4; ++i) {
-        p[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n >> (8 * i));
-    }
-    return p;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -67,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto rest = in.rest();
     Bytes packet;
     if (framed) {
-        packet = packet_of({Bytes(rest.begin(), rest.end())});
+        packet = station::BuildPacket(1018, {Bytes(rest.begin(), rest.end())});
     } else {
         packet.assign(rest.begin(), rest.end());
     }
@@ -80,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     Reencoder second;
-    station::ParsePacket(packet_of(first.records), second);
+    station::ParsePacket(station::BuildPacket(1018, first.records), second);
     if (second.records != first.records) {
         fuzz::fail("records handed on do not encode back to the same records");
     }

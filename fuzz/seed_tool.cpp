@@ -358,18 +358,6 @@ void text_seeds() {
 } // namespace
 
 // ---- packet and reassembly: packets the link writes --------------------------------------
-Bytes packet_of(const std::vector<Bytes>& records) {
-    Bytes p = station::PacketHeader(1018);
-    for (const Bytes& r : records) {
-        p.insert(p.end(), r.begin(), r.end());
-    }
-    const auto n = static_cast<std::uint32_t>(p.size());
-    for (int i = 0; i < 4; ++i) {
-        p[std::size_t(i)] = std::uint8_t(n >> (8 * i));
-    }
-    return p;
-}
-
 void network_seeds() {
     // A camera frame of 8-bit 16 x 8 pixels full of sync bytes.
     Bytes header(40, 0);
@@ -394,7 +382,7 @@ void network_seeds() {
         station::EncodeSubscription({3, 1, 1, 1, 75}), station::EncodeCameraFrame(frame),
         station::EncodeArchRequest(request),           station::EncodeArchAnswer(answer),
         station::EncodeMonitorSwitch({5, 2}),          station::EncodeKeepAlive()};
-    const Bytes packet = packet_of(all);
+    const Bytes packet = station::BuildPacket(1018, all);
     Bytes raw = {0};
     raw.insert(raw.end(), packet.begin(), packet.end());
     put("packet", "every_record", raw);

@@ -5,9 +5,7 @@
 // second, and a memcpy of the same bytes in this process for comparison.
 //
 // Usage: station_peers_bench [--seconds <n>] [--jpeg]
-#include "network_stations.h"
-#include "station_process.h"
-#include "wire_peer.h"
+#include "network_peers.h"
 
 #include "temp_dir.h"
 
@@ -82,41 +80,17 @@ int main(int argc, char** argv) {
         }
     }
     const tolm_test::TempDir temp("tolm-peersbench");
-    const std::vector<int> ports = station::nettest::FreePorts(1);
-    if (ports.empty()) {
-        std::fprintf(stderr, "no free port\n");
-        return 1;
-    }
-    std::vector<std::unique_ptr<wire::WirePeer>> peers;
-    std::vector<int> peer_ports;
-    std::vector<wire::WirePeer*> all;
-    for (int i = 0; i < kPeers; ++i) {
-        peers.push_back(std::make_unique<wire::WirePeer>(ports[0]));
-        peer_ports.push_back(peers.back()->Port());
-        all.push_back(peers.back().get());
-    }
-    const station::nettest::Station s =
-        station::nettest::Prepare(temp / "s", "", ports[0], peer_ports);
     const fs::path err = temp / "err.txt";
-    station::test::StationProcess station(s.program, s.root, err, 0);
-    if (!station.started()) {
-        std::fprintf(stderr, "the station did not start\n");
+    station::nettest::PeersOfStation linked;
+    const std::string failed =
+        station::nettest::StartWithPeers(linked, kPeers, temp / "s", err, 60s);
+    if (!failed.empty()) {
+        std::fprintf(stderr, "%s\n", failed.c_str());
         return 1;
     }
-    // Every link connects to its peer; then each peer connects back and binds.
-    const auto linked_by = Clock::now() + 60s;
-    const auto accepted = [&] {
-        return std::all_of(peers.begin(), peers.end(), [](const auto& p) { return p->Accepted(); });
-    };
-    while (!accepted() && Clock::now() < linked_by) {
-        wire::PumpAll(all, 50ms);
-    }
-    for (auto& p : peers) {
-        if (!p->Accepted() || !p->ConnectOut(0ms)) {
-            std::fprintf(stderr, "a peer was not linked\n");
-            return 1;
-        }
-    }
+    auto& peers = linked.peers;
+    const std::vector<wire::WirePeer*>& all = linked.all;
+    station::test::StationProcess& station = *linked.station;
     wire::PumpAll(all, 500ms);
 
     // The station's CPU while linked and idle (keep-alives only).

@@ -147,6 +147,23 @@ std::vector<std::uint8_t> PacketHeader(std::int32_t serverPort) {
     return out;
 }
 
+void SetPacketLength(std::vector<std::uint8_t>& packet) {
+    const auto length = static_cast<std::uint32_t>(packet.size());
+    for (std::size_t i = 0; i < 4 && i < packet.size(); ++i) {
+        packet[i] = static_cast<std::uint8_t>(length >> (8 * i));
+    }
+}
+
+std::vector<std::uint8_t> BuildPacket(std::int32_t serverPort,
+                                      const std::vector<std::vector<std::uint8_t>>& records) {
+    std::vector<std::uint8_t> packet = PacketHeader(serverPort);
+    for (const auto& r : records) {
+        AppendBytes(packet, r);
+    }
+    SetPacketLength(packet);
+    return packet;
+}
+
 std::vector<std::uint8_t> EncodeKeepAlive() {
     std::vector<std::uint8_t> out;
     append_type(out, kRecKeepAlive);

@@ -74,6 +74,12 @@ struct MonitorSwitchRecord {
 // ---- Writers: a packet's header and each record's bytes, the type included ----
 
 std::vector<std::uint8_t> PacketHeader(std::int32_t serverPort);
+// Writes the size of `packet` (its header included) into its length word.
+void SetPacketLength(std::vector<std::uint8_t>& packet);
+// A whole packet from the station listening on `serverPort`: the header and `records` back to
+// back.
+std::vector<std::uint8_t> BuildPacket(std::int32_t serverPort,
+                                      const std::vector<std::vector<std::uint8_t>>& records);
 std::vector<std::uint8_t> EncodeKeepAlive();
 std::vector<std::uint8_t> EncodeSubscription(const SubscriptionRecord& r);
 std::vector<std::uint8_t> EncodeCameraFrame(const CameraFrameRecord& r);

@@ -87,14 +87,7 @@ void RemStation::AppendToPacket(std::span<const std::uint8_t> bytes) {
         return;
     }
     out_packet_.insert(out_packet_.end(), bytes.begin(), bytes.end());
-    set_length();
-}
-
-void RemStation::set_length() {
-    const auto length = static_cast<std::uint32_t>(out_packet_.size());
-    for (int i = 0; i < 4; ++i) {
-        out_packet_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
-    }
+    SetPacketLength(out_packet_);
 }
 
 void RemStation::DropPacket() {
@@ -239,7 +232,7 @@ bool RemStation::build_frame(int board, int camera) {
     }
     BeginPacket();
     AppendCameraFrame(out_packet_, r);
-    set_length();
+    SetPacketLength(out_packet_);
     LastSendTick = NowTick;
     return true;
 }
@@ -344,6 +337,24 @@ void RemStation::OnSubscription(const SubscriptionRecord& r) {
 }
 
 void RemStation::OnCameraFrame(const CameraFrameRecord& r) {
+    // The window in slot s shows this camera of this station.
+    const auto showing = [&](int s) -> ChanelWindow* {
+        ChanelWindow* w = host_.Live.Slots.Used(s);
+        if (w == nullptr || w->CamNumber != r.Camera || w->ChNumber != r.Board ||
+            !ValidRemote(w->RemNumber)) {
+            return nullptr;
+        }
+        const RemStation* station = host_.Links->Station(w->RemNumber);
+        return station != nullptr && station->SameStation(*this) ? w : nullptr;
+    };
+    // The picture is decoded only when a window shows it.
+    int first = 1;
+    while (first <= kSlotCount && showing(first) == nullptr) {
+        ++first;
+    }
+    if (first > kSlotCount) {
+        return;
+    }
     std::vector<std::uint8_t> header(r.Header.begin(), r.Header.end());
     std::vector<std::uint8_t> rows;
     if (r.Jpeg == 1) {
@@ -360,20 +371,13 @@ void RemStation::OnCameraFrame(const CameraFrameRecord& r) {
     const std::span<std::uint8_t> picture = rows;
     const std::string name(r.Name.begin(), r.Name.end());
     const SharedPicture::Frame share(host_.Live.Handoff.Pictures);
-    for (int s = 1; s <= kSlotCount; ++s) {
-        ChanelWindow* w = host_.Live.Slots.Used(s);
-        if (w == nullptr || w->CamNumber != r.Camera || w->ChNumber != r.Board ||
-            !ValidRemote(w->RemNumber)) {
-            continue;
+    for (int s = first; s <= kSlotCount; ++s) {
+        if (ChanelWindow* w = showing(s)) {
+            w->SetNewRecPNumOfCam(name);
+            w->TakeRemoteFrame(header, picture, r.Alarm);
+            w->RemFrameSeen = 1;
+            w->RemFrameTick = GetTickCount();
         }
-        const RemStation* station = host_.Links->Station(w->RemNumber);
-        if (station == nullptr || !station->SameStation(*this)) {
-            continue;
-        }
-        w->SetNewRecPNumOfCam(name);
-        w->TakeRemoteFrame(header, picture, r.Alarm);
-        w->RemFrameSeen = 1;
-        w->RemFrameTick = GetTickCount();
     }
 }
 

@@ -268,6 +268,7 @@ TAdjNetForm::TAdjNetForm(const BaseState& base, SettingsState& settings, bool& n
     memo_->setReadOnly(true);
     memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_box_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_box_->setWidget(memo_);
     g1->addWidget(scroll_box_, 1);
     column->addWidget(group1);
@@ -297,6 +298,7 @@ void TAdjNetForm::showEvent(QShowEvent* e) {
     // Set without the edit rule: textEdited does not fire for it.
     port_edit_->setText(QString::fromStdString(model_.PortEditText()));
     show_port_edit_state();
+    fit_memo(0);
     timer1_.start();
 }
 
@@ -350,11 +352,18 @@ void TAdjNetForm::ShowConnections() {
         lines << QtText(line);
     }
     memo_->setPlainText(lines.join('\n'));
-    // (lines + 1) x twice the font's height, at least the box's client height.
+    fit_memo(static_cast<int>(lines.size()));
+}
+
+void TAdjNetForm::fit_memo(int lines) {
+    // (lines + 1) x twice the font's height, at least the box's client height; as wide as the
+    // box, less the vertical scroll bar when the memo is taller.
+    const QRect client = scroll_box_->contentsRect();
     const int per_line = std::abs(2 * QFontMetrics(memo_->font()).height());
-    const int height =
-        std::max(static_cast<int>(lines.size() + 1) * per_line, scroll_box_->viewport()->height());
-    memo_->setFixedSize(scroll_box_->viewport()->width(), height);
+    const int height = std::max((lines + 1) * per_line, client.height());
+    const int bar =
+        height > client.height() ? scroll_box_->verticalScrollBar()->sizeHint().width() : 0;
+    memo_->setFixedSize(client.width() - bar, height);
 }
 
 void TAdjNetForm::closeEvent(QCloseEvent* e) {

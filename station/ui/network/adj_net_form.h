@@ -99,6 +99,8 @@ protected:
 private:
     void port_edited(const QString& text);
     void show_port_edit_state();
+    // Sizes the memo for `lines` lines inside ScrollBox1.
+    void fit_memo(int lines);
 
     AdjNetModel model_;
     std::function<void()> toggle_mes_form_;

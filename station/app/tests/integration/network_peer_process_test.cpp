@@ -3,9 +3,7 @@
 // control monitor; then sends every kind of malformed packet, each split at random points, and
 // floods the station while not reading what it sends back. The station stays up, still answers
 // and its resident memory does not grow with what it is sent.
-#include "network_stations.h"
-#include "station_process.h"
-#include "wire_peer.h"
+#include "network_peers.h"
 
 #include "archive/archive_context.h"
 #include "archive/archive_writer.h"
@@ -114,6 +112,12 @@ std::vector<std::pair<std::string, Bytes>> MalformedCases(int port) {
     answer_bad_jpeg.insert(answer_bad_jpeg.end(), record.begin(), record.end());
     Put32(answer_bad_jpeg, 6);
     answer_bad_jpeg.insert(answer_bad_jpeg.end(), {0xFF, 0xD8, 0xFF, 0xA5, 0xA5, 0xA5});
+    // Packed 4:1:1 (marker 2 at offset 24) stores 12 bits a pixel: 8 x 2 needs 24 bytes.
+    Bytes packed = InfoHeader(8, 2, 16);
+    packed[24] = 2;
+    // A JPEG stream whose frame header says 8 x 8, for a 4 x 2 picture.
+    const Bytes jpeg_8x8{0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x08,
+                         0x00, 0x08, 0x01, 0x01, 0x11, 0x00, 0xFF, 0xD9};
     Bytes junk(3000);
     std::mt19937 rng(7);
     for (std::uint8_t& b : junk) {
@@ -130,6 +134,10 @@ std::vector<std::pair<std::string, Bytes>> MalformedCases(int port) {
          Packet(port, wire::CameraFrame(3, 1, 0, name, InfoHeader(4, 2, 8, 12), Bytes(8, 1)))},
         {"raw picture shorter than its format",
          Packet(port, wire::CameraFrame(3, 1, 0, name, InfoHeader(64, 64, 24), Bytes(10, 1)))},
+        {"packed 4:1:1 picture short of 12 bits a pixel",
+         Packet(port, wire::CameraFrame(3, 1, 0, name, packed, Bytes(23, 1)))},
+        {"JPEG of another size than its header",
+         Packet(port, wire::CameraFrame(3, 1, 1, name, InfoHeader(4, 2, 24), jpeg_8x8))},
         {"JPEG that is no JPEG",
          Packet(port, wire::CameraFrame(3, 1, 1, name, InfoHeader(4, 2, 24),
                                         {0xFF, 0xD8, 0xFF, 0xD9, 0xA5, 0xA5, 0xA5, 0xA5}))},
@@ -185,27 +193,25 @@ protected:
     }
 
     tolm_test::TempDir temp{"tolm-netpeer"};
-    std::unique_ptr<wire::WirePeer> peer;
+    PeersOfStation linked;
+    wire::WirePeer* peer = nullptr;
 };
 
 TEST_F(PeerAgainstStation, SubscribesReadsTheArchiveSwitchesAndSurvivesMalformedFloods) {
-    const std::vector<int> ports = FreePorts(1);
-    ASSERT_EQ(ports.size(), 1u);
-    peer = std::make_unique<wire::WirePeer>(ports[0]);
-    ASSERT_GT(peer->Port(), 0);
-    const Station s = Prepare(temp / "s", "", ports[0], {peer->Port()},
-                              "[machine]\nmonitor_log = monitors.txt\n");
-    PrepareArchive(s.program);
-    ASSERT_FALSE(HasFailure());
     const fs::path err = temp / "s-err.txt";
+    PeerStationSetup setup;
+    setup.machine_ini = "[machine]\nmonitor_log = monitors.txt\n";
     // Small sanitizer quarantine, so that freed memory is seen as freed.
-    test::StationProcess station(s.program, s.root, err, 0,
-                                 {"ASAN_OPTIONS=quarantine_size_mb=16:detect_leaks=0"});
-    ASSERT_TRUE(station.started());
-
-    // The station's link connects to us; then ours to it.
-    ASSERT_TRUE(PumpUntil([&] { return peer->Accepted(); }, 40s)) << ReadText(err);
-    ASSERT_TRUE(PumpUntil([&] { return peer->ConnectOut(); }, 10s)) << ReadText(err);
+    setup.env = {"ASAN_OPTIONS=quarantine_size_mb=16:detect_leaks=0"};
+    fs::path root;
+    setup.before_start = [&root](const Station& s) {
+        PrepareArchive(s.program);
+        root = s.root;
+    };
+    ASSERT_EQ(StartWithPeers(linked, 1, temp / "s", err, 60s, setup), "") << ReadText(err);
+    ASSERT_FALSE(HasFailure());
+    peer = linked.peers[0].get();
+    test::StationProcess& station = *linked.station;
 
     peer->Subscribe(1, 3);
     ASSERT_TRUE(FramesFlow(5)) << ReadText(err);
@@ -242,7 +248,7 @@ TEST_F(PeerAgainstStation, SubscribesReadsTheArchiveSwitchesAndSurvivesMalformed
     // Monitor 3 to camera 5, monitor 1 to camera 16.
     ASSERT_TRUE(peer->Send(
         Packet(peer->Port(), Join({wire::MonitorSwitch(5, 3), wire::MonitorSwitch(16, 1)}))));
-    const fs::path monitors = s.root / "monitors.txt";
+    const fs::path monitors = root / "monitors.txt";
     ASSERT_TRUE(PumpUntil(
         [&] {
             const auto routes = MonitorRoutes(monitors);
@@ -261,11 +267,10 @@ TEST_F(PeerAgainstStation, SubscribesReadsTheArchiveSwitchesAndSurvivesMalformed
         ASSERT_TRUE(peer->Send(Packet(peer->Port(), wire::KeepAlive())));
         ASSERT_TRUE(station.running()) << ReadText(err);
     }
-    // Nothing the cases held switched a monitor.
-    wire::Pump(*peer, 500ms);
-    EXPECT_EQ(ReadText(monitors), monitor_log);
     // Bad bytes cost at most the packet they hit: the station answers and sends frames.
     EXPECT_EQ(Ask(0, 0, -2).camera, 1) << ReadText(err);
+    // The answer came after every case was read: none of them switched a monitor.
+    EXPECT_EQ(ReadText(monitors), monitor_log);
     EXPECT_TRUE(FramesFlow(3)) << ReadText(err);
 
     // Floods while we do not read the station's link: big packets of keep-alives, archive

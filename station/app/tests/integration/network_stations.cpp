@@ -13,9 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace station::nettest {
 
@@ -67,6 +72,50 @@ Shot ReadShot(const fs::path& picture_file, const fs::path& list_file) {
     return shot;
 }
 
+namespace {
+
+fs::path picture_file(const fs::path& dir, const std::string& stem, std::size_t i,
+                      const char* extension) {
+    return dir / (stem + "-" + std::to_string(i) + extension);
+}
+
+} // namespace
+
+std::vector<std::string> PictureEnv(const fs::path& dir, const std::string& stem,
+                                    const std::vector<int>& times) {
+    return {"TOLM_SCREENSHOT=" + (dir / (stem + ".png")).string(),
+            "TOLM_SCREENSHOT_WINDOWS=" + (dir / (stem + ".txt")).string(),
+            "TOLM_SCREENSHOT_MS=" + Joined(times)};
+}
+
+Shot ReadPicture(const fs::path& dir, const std::string& stem, std::size_t i) {
+    return ReadShot(picture_file(dir, stem, i, ".png"), picture_file(dir, stem, i, ".txt"));
+}
+
+bool WaitForPicture(const fs::path& dir, const std::string& stem, std::size_t i,
+                    std::chrono::milliseconds limit) {
+    // The list is written after the picture.
+    const fs::path list = picture_file(dir, stem, i, ".txt");
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!fs::exists(list)) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+void KeepPicture(const fs::path& dir, const std::string& stem, std::size_t i,
+                 const std::string& name) {
+    const fs::path picture = picture_file(dir, stem, i, ".png");
+    if (fs::exists(picture)) {
+        fs::create_directories(TOLM_SCREENSHOT_DIR);
+        fs::copy_file(picture, fs::path(TOLM_SCREENSHOT_DIR) / name,
+                      fs::copy_options::overwrite_existing);
+    }
+}
+
 std::map<int, int> MonitorRoutes(const fs::path& log) {
     std::map<int, int> routes;
     std::istringstream lines(ReadText(log));
@@ -99,6 +148,29 @@ std::vector<int> FreePorts(std::size_t count) {
         }
     }
     return ports.size() == count ? ports : std::vector<int>{};
+}
+
+bool WaitForListening(int port, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<std::uint16_t>(port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool up =
+            fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        if (up) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }
 
 } // namespace station::nettest

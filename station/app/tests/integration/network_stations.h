@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QImage>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -25,6 +26,10 @@ Station Prepare(const std::filesystem::path& dir, const std::string& store_args,
 // `count` distinct TCP ports free now (empty when none could be found).
 std::vector<int> FreePorts(std::size_t count);
 
+// Waits until a station listens on `port` of 127.0.0.1 (a connection is taken and closed at
+// once), at most `limit`; whether it does.
+bool WaitForListening(int port, std::chrono::milliseconds limit);
+
 // The camera windows' panels of one screenshot of a station: the camera read from each and the
 // panel.
 struct Shot {
@@ -32,6 +37,19 @@ struct Shot {
     std::vector<QImage> panels;
 };
 Shot ReadShot(const std::filesystem::path& picture_file, const std::filesystem::path& list_file);
+
+// The environment entries that have a station take pictures at `times` (ms after its start):
+// picture i (from 1) into `dir`/<stem>-i.png, the list of its camera windows beside it.
+std::vector<std::string> PictureEnv(const std::filesystem::path& dir, const std::string& stem,
+                                    const std::vector<int>& times);
+// Picture i of PictureEnv: its panels and the cameras read from them.
+Shot ReadPicture(const std::filesystem::path& dir, const std::string& stem, std::size_t i);
+// Waits until picture i has been taken, at most `limit`; whether it was.
+bool WaitForPicture(const std::filesystem::path& dir, const std::string& stem, std::size_t i,
+                    std::chrono::milliseconds limit);
+// Keeps picture i, when it was taken, in the screenshots folder as `name`, to be looked at.
+void KeepPicture(const std::filesystem::path& dir, const std::string& stem, std::size_t i,
+                 const std::string& name);
 
 // "a,b,c" of the numbers, for the environment and messages.
 std::string Joined(const std::vector<int>& v, char separator = ',');

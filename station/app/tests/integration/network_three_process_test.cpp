@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,7 +17,6 @@
 namespace station {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace nettest;
 using tolm_test::ReadText;
@@ -47,21 +45,19 @@ TEST(NetworkProcess, ThreeStationsEachWindowShowsItsStationAndSwitchesItsMonitor
         test::StationProcess station_c(c.program, c.root, temp / "c-err.txt", 0);
         ASSERT_TRUE(station_b.started());
         ASSERT_TRUE(station_c.started());
+        // A's pictures and clicks count from its start: B and C are up by then.
+        ASSERT_TRUE(WaitForListening(ports[1], 60s)) << ReadText(temp / "b-err.txt");
+        ASSERT_TRUE(WaitForListening(ports[2], 60s)) << ReadText(temp / "c-err.txt");
+        std::vector<std::string> env = PictureEnv(temp.path(), "a", times);
+        env.push_back("TOLM_MONITOR_CLICKS=" + clicks);
         test::StationProcess station_a(a.program, a.root, temp / "a-err.txt", times.back() + 1500,
-                                       {"TOLM_SCREENSHOT=" + (temp / "a.png").string(),
-                                        "TOLM_SCREENSHOT_WINDOWS=" + (temp / "a.txt").string(),
-                                        "TOLM_SCREENSHOT_MS=" + Joined(times),
-                                        "TOLM_MONITOR_CLICKS=" + clicks});
+                                       env);
         ASSERT_TRUE(station_a.started());
         ASSERT_EQ(station_a.wait(60s), 0) << ReadText(temp / "a-err.txt");
         EXPECT_TRUE(station_b.running()) << ReadText(temp / "b-err.txt");
         EXPECT_TRUE(station_c.running()) << ReadText(temp / "c-err.txt");
     }
-    fs::create_directories(TOLM_SCREENSHOT_DIR);
-    if (fs::exists(temp / "a-5.png")) {
-        fs::copy_file(temp / "a-5.png", fs::path(TOLM_SCREENSHOT_DIR) / "network_three_a.png",
-                      fs::copy_options::overwrite_existing);
-    }
+    KeepPicture(temp.path(), "a", times.size(), "network_three_a.png");
     const std::string log =
         ReadText(temp / "a-err.txt") + ReadText(temp / "b-err.txt") + ReadText(temp / "c-err.txt");
     // Some picture shows every window live: B's 3 and 10, C's 16, and C's unplugged 7 without
@@ -70,8 +66,7 @@ TEST(NetworkProcess, ThreeStationsEachWindowShowsItsStationAndSwitchesItsMonitor
     std::string seen;
     bool found = false;
     for (std::size_t i = 1; i <= times.size() && !found; ++i) {
-        const std::string n = "-" + std::to_string(i);
-        const Shot shot = ReadShot(temp / ("a" + n + ".png"), temp / ("a" + n + ".txt"));
+        const Shot shot = ReadPicture(temp.path(), "a", i);
         found = shot.cameras == want;
         seen += "picture " + std::to_string(i) + ": " + Joined(shot.cameras, ' ') + "\n";
     }

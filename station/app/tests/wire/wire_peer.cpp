@@ -375,6 +375,11 @@ void WirePeer::Tick(Clock::time_point now) {
         return;
     }
     Bytes records;
+    for (const auto& [key, when] : requested_) {
+        if (now - when > std::chrono::seconds(2)) {
+            resubscribe_.push_back(key);
+        }
+    }
     if (!resubscribe_.empty()) {
         std::sort(resubscribe_.begin(), resubscribe_.end());
         resubscribe_.erase(std::unique(resubscribe_.begin(), resubscribe_.end()),
@@ -383,6 +388,7 @@ void WirePeer::Tick(Clock::time_point now) {
             const auto& [jpeg, quality] = subscriptions_[{board, camera}];
             const Bytes r = Subscription(camera, board, 1, jpeg ? 1 : 0, quality);
             records.insert(records.end(), r.begin(), r.end());
+            requested_[{board, camera}] = now;
         }
         resubscribe_.clear();
     }

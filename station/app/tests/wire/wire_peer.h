@@ -75,7 +75,8 @@ public:
     bool SendSplit(std::span<const std::uint8_t> bytes, std::mt19937& rng, int max_pieces);
 
     // Keeps a subscription to (board, camera): one type 1 record now and a new one after each
-    // frame of it (a frame needs a new record).
+    // frame of it (a frame needs a new record), and again after 2 s without a frame (a record
+    // in the chunk that bound the connection is not taken).
     void Subscribe(int board, int camera, bool jpeg = false, int quality = 80);
     void StopReading(bool stop) { reading_ = !stop; }
 
@@ -110,6 +111,8 @@ private:
     Bytes in_buf_;
     std::vector<std::pair<int, int>> resubscribe_;
     std::map<std::pair<int, int>, std::pair<bool, int>> subscriptions_;
+    // When each subscription's last type 1 record went out.
+    std::map<std::pair<int, int>, std::chrono::steady_clock::time_point> requested_;
     std::chrono::steady_clock::time_point last_keepalive_{};
 };
 

@@ -2,14 +2,11 @@
 // rules, the lamps taken on the tick, the work-log lines and the file written when it goes.
 #include "network/adj_net_model.h"
 
-#include "network_fixture.h"
+#include "adj_net_fixture.h"
 
 #include "base/dialog_log.h"
-#include "base/program_dir.h"
 #include "base/work_log.h"
 #include "settings/settings_files.h"
-
-#include <platform/ui_recorder.h>
 
 #include <filesystem>
 #include <fstream>
@@ -21,37 +18,14 @@ namespace {
 
 constexpr LocalDateTime kNow{2026, 12, 10, 18, 5, 9, 0};
 
-// The main form's listening socket as the dialog's buttons use it.
-struct Listening : ServerSocketPort {
-    bool Open(int port) override {
-        opens.push_back(port);
-        return active = !fails;
-    }
-    void Close() override {
-        ++closes;
-        active = false;
-    }
-    bool Active() const override { return active; }
-    int ActiveConnections() const override { return 0; }
-    ServerConnectionPort& Connection(int) override { throw std::out_of_range("no connection"); }
-    bool active = true;
-    bool fails = false;
-    std::vector<int> opens;
-    int closes = 0;
-};
-
-class AdjNet : public NetworkTest {
+class AdjNet : public AdjNetTest {
 protected:
     void SetUp() override {
-        NetworkTest::SetUp();
-        ASSERT_TRUE(base_.LangList.LoadFromFile(std::filesystem::path(TOLM_BIN_DIR) / "tolm.lng"));
-        SetProgramDir(base_, folder_.path().string());
+        AdjNetTest::SetUp();
         base_.ReportFlags.fill(true);
         base_.LocalClock = [] { return kNow; };
-        links.Create(1);
-        links.Create(3);
         settings.ServerPort = 2001;
-        model = std::make_unique<AdjNetModel>(base_, settings, networkOn, links, listening);
+        model = std::make_unique<AdjNetModel>(base_, settings, networkOn, links, server);
     }
 
     // The work log's lines without category and time ("02 18:05:09 ").
@@ -66,13 +40,6 @@ protected:
         }
         return lines;
     }
-    std::size_t Beeps() const {
-        std::size_t n = 0;
-        for (const auto& call : ui_->calls()) {
-            n += call.kind == platform::UiRecorder::Kind::MessageBeep;
-        }
-        return n;
-    }
     std::string Opened() const { return DialogLogText(base_.LangList, 245, model->Caption(), 246); }
     std::string Closed() const { return DialogLogText(base_.LangList, 245, model->Caption(), 247); }
     std::string Changed() const {
@@ -82,10 +49,6 @@ protected:
         return DialogLogText(base_.LangList, 244, base_.LangList[line], -1);
     }
 
-    tolm_test::TempDir folder_{"tolm-adjnet"};
-    std::shared_ptr<platform::UiRecorder> ui_ = std::make_shared<platform::UiRecorder>();
-    platform::ScopedUiSink sink_{ui_};
-    Listening listening;
     std::unique_ptr<AdjNetModel> model;
 };
 
@@ -141,26 +104,26 @@ TEST_F(AdjNet, DisconnectAndConnect) {
     model->FormShow();
     Sock(1).active = true;
     model->Button1Click();
-    EXPECT_FALSE(listening.Active());
-    EXPECT_EQ(listening.closes, 1);
+    EXPECT_FALSE(server.Active());
+    EXPECT_EQ(server.closes, 1);
     EXPECT_FALSE(networkOn);
     EXPECT_TRUE(model->PortEditEnabled());
     EXPECT_EQ(Sock(1).closes, 1);
     EXPECT_EQ(Sock(3).closes, 1);
     model->Button1Click();
-    EXPECT_EQ(listening.closes, 1) << "closed when it was not open";
+    EXPECT_EQ(server.closes, 1) << "closed when it was not open";
 
     settings.ServerPort = 2002;
     model->Button2Click();
-    EXPECT_TRUE(listening.Active());
-    EXPECT_EQ(listening.opens, std::vector<int>{2002});
+    EXPECT_TRUE(server.Active());
+    EXPECT_EQ(server.opens, std::vector<int>{2002});
     EXPECT_TRUE(networkOn);
     EXPECT_FALSE(model->PortEditEnabled());
     // Open again: closed first. One that does not open still leaves the network on.
-    listening.fails = true;
+    server.fails = true;
     model->Button2Click();
-    EXPECT_EQ(listening.closes, 2);
-    EXPECT_FALSE(listening.Active());
+    EXPECT_EQ(server.closes, 2);
+    EXPECT_FALSE(server.Active());
     EXPECT_TRUE(networkOn);
     EXPECT_EQ(LogLines(), (std::vector<std::string>{Opened(), Button(127), Button(127), Button(128),
                                                     Button(128)}));
@@ -234,7 +197,7 @@ TEST_F(AdjNet, AFlagLightsItsLampForOneTick) {
     EXPECT_EQ(model->CellLamp(3, 5), (Lamp{false, false}));
     EXPECT_EQ(model->CellLamp(3, 8), (Lamp{false, true}));
     EXPECT_EQ(model->CellLamp(3, 10), (Lamp{true, false})) << "the open lamp is no flag";
-    listening.active = false;
+    server.active = false;
     model->Timer1Timer();
     EXPECT_FALSE(model->Lamps()[0].Lit);
 }
@@ -244,7 +207,7 @@ TEST_F(AdjNet, CloseLogsChangesAndTheFileIsWrittenWhenTheDialogGoes) {
         SCOPED_TRACE(change ? "changed" : "unchanged");
         std::filesystem::remove(folder_.path() / WorkLogFileName(kNow));
         std::filesystem::remove(folder_.path() / "netini.pdt");
-        AdjNetModel m(base_, settings, networkOn, links, listening);
+        AdjNetModel m(base_, settings, networkOn, links, server);
         m.FormShow();
         if (change) {
             networkOn = false;

@@ -35,19 +35,6 @@ inline Bytes Hex(const std::string& text) {
     return out;
 }
 
-// A packet of `records` from a station listening on `port`.
-inline Bytes BuildPacket(std::int32_t port, const std::vector<Bytes>& records) {
-    Bytes p = PacketHeader(port);
-    for (const Bytes& r : records) {
-        p.insert(p.end(), r.begin(), r.end());
-    }
-    const auto n = static_cast<std::uint32_t>(p.size());
-    for (int i = 0; i < 4; ++i) {
-        p[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n >> (8 * i));
-    }
-    return p;
-}
-
 // A client socket that connects, fails and accepts bytes when the test says so.
 struct FakeClientSocket : ClientSocketPort {
     explicit FakeClientSocket(ClientSocketEvents& e) : events(e) {}
@@ -141,15 +128,25 @@ struct FakeConnection : ServerConnectionPort {
 };
 
 // The listening socket: connections in accept order; a closed one leaves the list at once and
-// stays alive until the test ends.
+// stays alive until the test ends. It opens unless told it fails.
 struct FakeServer : ServerSocketPort {
     ServerSocketEvents* events = nullptr;
     std::vector<std::unique_ptr<FakeConnection>> list;
     std::vector<std::unique_ptr<FakeConnection>> gone;
     bool active = true;
+    bool fails = false;
+    std::vector<int> opens;
+    int closes = 0;
 
-    bool Open(int) override { return active = true; }
-    void Close() override { active = false; }
+    void SetEvents(ServerSocketEvents* e) { events = e; }
+    bool Open(int port) override {
+        opens.push_back(port);
+        return active = !fails;
+    }
+    void Close() override {
+        ++closes;
+        active = false;
+    }
     bool Active() const override { return active; }
     int ActiveConnections() const override { return static_cast<int>(list.size()); }
     ServerConnectionPort& Connection(int i) override { return *list[static_cast<std::size_t>(i)]; }

@@ -32,11 +32,64 @@ inline void FramesOfEveryCamera(LiveStation& station) {
     }
 }
 
+// One of several stations in a test: its own live engine (fake capture and board), settings,
+// viewer, listening socket `Server` and links, whose sockets come from `makeSocket`. The
+// archive context is shared.
+template <typename Server> struct StationSide {
+    StationSide(const archive::ArchiveContext& archive, RemStation::SocketFactory makeSocket)
+        : links(RemHost{settings, networkOn, live, archive, viewer}, server,
+                std::move(makeSocket)) {
+        server.SetEvents(&links);
+    }
+    ~StationSide() { server.SetEvents(nullptr); }
+    StationSide(const StationSide&) = delete;
+    StationSide& operator=(const StationSide&) = delete;
+
+    live_test::FakeCapture capture;
+    live_test::FakeBoard board;
+    BaseState base;
+    live_test::NoLivePorts ports;
+    LiveStation live{capture, board, base, ports.Ports()};
+    SettingsState settings;
+    bool networkOn = true;
+    FakeViewer viewer;
+    Server server;
+    RemStations links;
+};
+
+// Two camera windows of a station showing cameras 3 and 9 of remote station 1's chip 1, each
+// painting into a fake painter; released when it goes.
+struct RemoteWindows {
+    explicit RemoteWindows(LiveStation& live) : windows{live.Slots, {}} {
+        windows.Add(1, 3, 1, 1, live.WindowContext()).SetPainter(&painters[0]);
+        windows.Add(2, 9, 1, 1, live.WindowContext()).SetPainter(&painters[1]);
+    }
+    ~RemoteWindows() { windows.Clear(); }
+    RemoteWindows(const RemoteWindows&) = delete;
+    RemoteWindows& operator=(const RemoteWindows&) = delete;
+
+    live_test::WindowSet windows;
+    live_test::FakePainter painters[2];
+};
+
+// One main-cycle pass of two stations joined by link 1 each: A's windows renew their
+// subscriptions to B's chip 1 `cameras`, B has a frame of every camera, both send; then 40 ms.
+template <typename Server>
+void PassBoth(StationSide<Server>& a, StationSide<Server>& b, const std::vector<int>& cameras,
+              bool jpeg, tolm_test::ScopedManualClock& clock) {
+    for (const int c : cameras) {
+        a.links.RenewSubscription(1, 1, c, jpeg, 90);
+    }
+    FramesOfEveryCamera(b.live);
+    a.links.SendTick(1);
+    b.links.SendTick(1);
+    clock.advance(40);
+}
+
 class NetworkTest : public archive::test::ArchiveTest {
 protected:
     void SetUp() override {
         ArchiveTest::SetUp();
-        server.events = &links;
         settings.ServerPort = 2001;
     }
 
@@ -68,17 +121,16 @@ protected:
     }
 
     tolm_test::ScopedManualClock clock_{100000};
-    live_test::FakeCapture capture;
-    live_test::FakeBoard board;
-    BaseState base_;
-    live_test::NoLivePorts livePorts;
-    LiveStation live{capture, board, base_, livePorts.Ports()};
-    SettingsState settings;
-    bool networkOn = true;
-    FakeViewer viewer;
-    FakeServer server;
-    RemStations links{RemHost{settings, networkOn, live, ctx, viewer}, server,
-                      [](ClientSocketEvents& e) { return std::make_unique<FakeClientSocket>(e); }};
+    StationSide<FakeServer> side{
+        ctx, [](ClientSocketEvents& e) { return std::make_unique<FakeClientSocket>(e); }};
+    live_test::FakeBoard& board = side.board;
+    BaseState& base_ = side.base;
+    LiveStation& live = side.live;
+    SettingsState& settings = side.settings;
+    bool& networkOn = side.networkOn;
+    FakeViewer& viewer = side.viewer;
+    FakeServer& server = side.server;
+    RemStations& links = side.links;
 };
 
 } // namespace network_test

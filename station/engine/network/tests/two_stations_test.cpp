@@ -19,67 +19,43 @@ protected:
         Join(*b, *a, 40002);
     }
 
-    struct Side {
-        live_test::FakeCapture capture;
-        live_test::FakeBoard board;
-        BaseState base;
-        live_test::NoLivePorts ports;
-        std::unique_ptr<LiveStation> live;
-        SettingsState settings;
-        bool networkOn = true;
-        FakeViewer viewer;
-        FakeServer server;
-        std::unique_ptr<RemStations> links;
-        FakeClientSocket* socket = nullptr;
-    };
+    using Side = StationSide<FakeServer>;
 
     std::unique_ptr<Side> Make(int serverPort) {
-        auto s = std::make_unique<Side>();
-        s->live = std::make_unique<LiveStation>(s->capture, s->board, s->base, s->ports.Ports());
+        auto s = std::make_unique<Side>(
+            ctx, [](ClientSocketEvents& e) { return std::make_unique<FakeClientSocket>(e); });
         s->settings.ServerPort = serverPort;
-        Side* raw = s.get();
-        s->links = std::make_unique<RemStations>(
-            RemHost{s->settings, s->networkOn, *s->live, ctx, s->viewer}, s->server,
-            [raw](ClientSocketEvents& e) {
-                auto sock = std::make_unique<FakeClientSocket>(e);
-                raw->socket = sock.get();
-                return sock;
-            });
-        s->server.events = s->links.get();
         return s;
+    }
+
+    static FakeClientSocket& Sock(Side& s) {
+        return static_cast<FakeClientSocket&>(s.links.Get(1)->Socket());
     }
 
     // `from`'s link 1 connects to `to`'s listening socket from local port `localPort`.
     void Join(Side& from, Side& to, int localPort) {
-        RemStation& r = from.links->Create(1);
+        RemStation& r = from.links.Create(1);
         r.Address = "127.0.0.1";
         r.Port = to.settings.ServerPort;
         r.ReconnectTimerTimer();
-        from.socket->Connected();
+        Sock(from).Connected();
         FakeConnection& c = to.server.Accept(0x7F000001, localPort);
-        from.socket->wire = [&to, &c](std::span<const std::uint8_t> bytes) {
+        Sock(from).wire = [&to, &c](std::span<const std::uint8_t> bytes) {
             to.server.Receive(c, bytes);
         };
     }
 
-    // One main-cycle pass on each side: A renews its windows' subscriptions, both send.
     void Pass(const std::vector<int>& cameras, bool jpeg) {
-        for (int c : cameras) {
-            a->links->RenewSubscription(1, 1, c, jpeg, 90);
-        }
-        FramesOfEveryCamera(*b->live);
-        a->links->SendTick(1);
-        b->links->SendTick(1);
-        clock_.advance(40);
+        PassBoth(*a, *b, cameras, jpeg, clock_);
     }
 
     // Both sides' first packets (keep-alives after 2 s) bind their incoming connections.
     void Bind() {
         clock_.advance(2001);
-        a->links->SendTick(1);
-        b->links->SendTick(1);
-        ASSERT_NE(a->links->Get(1)->BoundPort, 0);
-        ASSERT_NE(b->links->Get(1)->BoundPort, 0);
+        a->links.SendTick(1);
+        b->links.SendTick(1);
+        ASSERT_NE(a->links.Get(1)->BoundPort, 0);
+        ASSERT_NE(b->links.Get(1)->BoundPort, 0);
     }
 
     std::unique_ptr<Side> a;
@@ -87,12 +63,8 @@ protected:
 };
 
 TEST_F(TwoStations, AShowsBsCamerasRawAndJpeg) {
-    live_test::WindowSet windows{a->live->Slots, {}};
-    live_test::FakePainter painters[2];
-    ChanelWindow& w3 = windows.Add(1, 3, 1, 1, a->live->WindowContext());
-    ChanelWindow& w9 = windows.Add(2, 9, 1, 1, a->live->WindowContext());
-    w3.SetPainter(&painters[0]);
-    w9.SetPainter(&painters[1]);
+    RemoteWindows windows(a->live);
+    auto& painters = windows.painters;
     for (int i = 0; i < 10; ++i) {
         Pass({3, 9}, false);
     }
@@ -114,14 +86,13 @@ TEST_F(TwoStations, AShowsBsCamerasRawAndJpeg) {
     EXPECT_EQ(painters[0].pictures.back().bits, 24);
     // A grey of level 3 survives JPEG within a few steps.
     EXPECT_LE(painters[0].pictures.back().firstBytes[0], 8);
-    windows.Clear();
 }
 
 TEST_F(TwoStations, ASwitchesBsManualMonitorAndReadsBsArchive) {
-    b->live->Tables.MonManual[3] = true;
+    b->live.Tables.MonManual[3] = true;
     Bind();
-    a->links->RequestMonitorSwitch(1, 12, 3);
-    RemStation& link = *a->links->Get(1);
+    a->links.RequestMonitorSwitch(1, 12, 3);
+    RemStation& link = *a->links.Get(1);
     link.ArchRequestPending = 1;
     link.ArchRequestMode = 2; // the last frame
     a->viewer.viewStation = 1;
@@ -149,17 +120,17 @@ TEST_F(TwoStations, ASwitchesBsManualMonitorAndReadsBsArchive) {
 TEST_F(TwoStations, SilenceOfOneSideClosesTheOtherLinkAndItsIncomingConnection) {
     Bind();
     // B stops sending: A's link closes after 10 s and drops B's incoming connection.
-    b->socket->wire = nullptr;
+    Sock(*b).wire = nullptr;
     for (int i = 0; i < 260; ++i) {
-        a->links->SendTick(1);
+        a->links.SendTick(1);
         clock_.advance(40);
     }
-    EXPECT_FALSE(a->socket->Active());
+    EXPECT_FALSE(Sock(*a).Active());
     EXPECT_TRUE(a->server.list.empty());
-    EXPECT_EQ(a->links->Get(1)->BoundPort, 0);
+    EXPECT_EQ(a->links.Get(1)->BoundPort, 0);
     // The reconnect timer opens the link again.
-    a->links->Get(1)->ReconnectTimerTimer();
-    EXPECT_EQ(a->socket->opens.size(), 2u);
+    a->links.Get(1)->ReconnectTimerTimer();
+    EXPECT_EQ(Sock(*a).opens.size(), 2u);
 }
 
 } // namespace

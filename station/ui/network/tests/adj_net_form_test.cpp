@@ -4,12 +4,9 @@
 // screenshot with one link up (build/screenshots/adj_net_form.png).
 #include "ui/network/adj_net_form.h"
 
-#include "network_fixture.h"
+#include "adj_net_fixture.h"
 
-#include "base/program_dir.h"
 #include "ui/common/qt_text.h"
-
-#include <platform/ui_recorder.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,21 +16,13 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <filesystem>
 #include <memory>
 
 namespace network_test {
 namespace {
-
-// The main form's listening socket as the dialog's buttons use it.
-struct Listening : ServerSocketPort {
-    bool Open(int) override { return active = true; }
-    void Close() override { active = false; }
-    bool Active() const override { return active; }
-    int ActiveConnections() const override { return 0; }
-    ServerConnectionPort& Connection(int) override { throw std::out_of_range("no connection"); }
-    bool active = true;
-};
 
 void Key(QWidget* target, int key, const QString& text) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
@@ -48,30 +37,15 @@ void DoubleClick(QWidget* target, const QPoint& at) {
     QCoreApplication::sendEvent(target, &e);
 }
 
-class AdjNetForm : public NetworkTest {
+class AdjNetForm : public AdjNetTest {
 protected:
     void SetUp() override {
-        NetworkTest::SetUp();
-        ASSERT_TRUE(base_.LangList.LoadFromFile(std::filesystem::path(TOLM_BIN_DIR) / "tolm.lng"));
-        SetProgramDir(base_, folder_.path().string());
-        links.Create(1);
-        links.Create(3);
+        AdjNetTest::SetUp();
         settings.ServerPort = 40000;
-        form = std::make_unique<TAdjNetForm>(base_, settings, networkOn, links, listening);
+        form = std::make_unique<TAdjNetForm>(base_, settings, networkOn, links, server);
         form->show();
     }
-    std::size_t Beeps() const {
-        std::size_t n = 0;
-        for (const auto& call : ui_->calls()) {
-            n += call.kind == platform::UiRecorder::Kind::MessageBeep;
-        }
-        return n;
-    }
 
-    tolm_test::TempDir folder_{"tolm-adjnet-form"};
-    std::shared_ptr<platform::UiRecorder> ui_ = std::make_shared<platform::UiRecorder>();
-    platform::ScopedUiSink sink_{ui_};
-    Listening listening;
     std::unique_ptr<TAdjNetForm> form;
 };
 
@@ -162,11 +136,17 @@ TEST_F(AdjNetForm, ScreenshotWithOneLinkUp) {
     links.Get(1)->LinkEventFlags[kLinkWrite] = 1;
     links.SocketEventFlags[kSockConnect] = 1;
     links.SocketEventFlags[kSockRead] = 1;
-    server.Accept(0x7F000001, 40001);
+    // Station 1's connection, bound by its first packet, and a stranger's.
+    server.Receive(server.Accept(0x7F000001, 40001), BuildPacket(2002, {EncodeKeepAlive()}));
+    server.Accept(0x0A000009, 40002);
     form->Timer1Timer();
     form->ShowConnections();
-    EXPECT_TRUE(
-        form->ServerConnectionsMemo()->toPlainText().startsWith(QtText(base_.LangList[136])));
+    EXPECT_EQ(form->ServerConnectionsMemo()->toPlainText(),
+              QtText(base_.LangList[136]) + " 2\n1 - 127.0.0.1 / 2002\n2 - 10.0.0.9");
+    QApplication::processEvents();
+    const auto* box = form->findChild<QScrollArea*>("ScrollBox1");
+    EXPECT_FALSE(box->verticalScrollBar()->isVisible()) << "three lines need no scrolling";
+    EXPECT_FALSE(box->horizontalScrollBar()->isVisible());
     EXPECT_EQ(form->DG1()->CellRect(1, 10).top(), 160);
     QDir().mkpath(TOLM_SCREENSHOT_DIR);
     EXPECT_TRUE(form->grab().save(QString(TOLM_SCREENSHOT_DIR) + "/adj_net_form.png"));

@@ -16,19 +16,7 @@ using tolm_test::RunLoopUntil;
 
 class LoopbackStations : public NetworkTest {
 protected:
-    struct Side {
-        ~Side() { server.SetEvents(nullptr); }
-        live_test::FakeCapture capture;
-        live_test::FakeBoard board;
-        BaseState base;
-        live_test::NoLivePorts ports;
-        std::unique_ptr<LiveStation> live;
-        SettingsState settings;
-        bool networkOn = true;
-        FakeViewer viewer;
-        ServerSocketAdapter server;
-        std::unique_ptr<RemStations> links;
-    };
+    using Side = StationSide<ServerSocketAdapter>;
 
     void SetUp() override {
         NetworkTest::SetUp();
@@ -37,17 +25,13 @@ protected:
         Join(*a, *b);
         Join(*b, *a);
         ASSERT_TRUE(RunLoopUntil([&] {
-            return a->links->Get(1)->Socket().Active() && b->links->Get(1)->Socket().Active();
+            return a->links.Get(1)->Socket().Active() && b->links.Get(1)->Socket().Active();
         }));
     }
 
     std::unique_ptr<Side> Make() {
-        auto s = std::make_unique<Side>();
-        s->live = std::make_unique<LiveStation>(s->capture, s->board, s->base, s->ports.Ports());
-        s->links = std::make_unique<RemStations>(
-            RemHost{s->settings, s->networkOn, *s->live, ctx, s->viewer}, s->server,
-            [](ClientSocketEvents& e) { return std::make_unique<ClientSocketAdapter>(e); });
-        s->server.SetEvents(s->links.get());
+        auto s = std::make_unique<Side>(
+            ctx, [](ClientSocketEvents& e) { return std::make_unique<ClientSocketAdapter>(e); });
         for (int port = 46000; port < 47000 && !s->server.Active(); ++port) {
             if (s->server.Open(port)) {
                 s->settings.ServerPort = port;
@@ -59,7 +43,7 @@ protected:
 
     // `from`'s link 1 connects to `to`'s listening socket.
     static void Join(Side& from, Side& to) {
-        RemStation& r = from.links->Create(1);
+        RemStation& r = from.links.Create(1);
         r.Address = "127.0.0.1";
         r.Port = to.settings.ServerPort;
         r.ReconnectTimerTimer();
@@ -68,15 +52,9 @@ protected:
     // One main-cycle pass on each side, then the loop carries the bytes. The reconnect timers
     // do nothing while their links are up.
     void Pass(const std::vector<int>& cameras) {
-        a->links->Get(1)->ReconnectTimerTimer();
-        b->links->Get(1)->ReconnectTimerTimer();
-        for (int c : cameras) {
-            a->links->RenewSubscription(1, 1, c, false, 90);
-        }
-        FramesOfEveryCamera(*b->live);
-        a->links->SendTick(1);
-        b->links->SendTick(1);
-        clock_.advance(40);
+        a->links.Get(1)->ReconnectTimerTimer();
+        b->links.Get(1)->ReconnectTimerTimer();
+        PassBoth(*a, *b, cameras, false, clock_);
         RunLoopFor(5);
     }
 
@@ -85,25 +63,21 @@ protected:
 };
 
 TEST_F(LoopbackStations, AShowsBsCamerasAndSwitchesBsMonitor) {
-    live_test::WindowSet windows{a->live->Slots, {}};
-    live_test::FakePainter painters[2];
-    ChanelWindow& w3 = windows.Add(1, 3, 1, 1, a->live->WindowContext());
-    ChanelWindow& w9 = windows.Add(2, 9, 1, 1, a->live->WindowContext());
-    w3.SetPainter(&painters[0]);
-    w9.SetPainter(&painters[1]);
+    RemoteWindows windows(a->live);
+    auto& painters = windows.painters;
     for (int i = 0; i < 200 && (painters[0].pictures.size() < 5 || painters[1].pictures.size() < 5);
          ++i) {
         Pass({3, 9});
     }
-    EXPECT_NE(a->links->Get(1)->BoundPort, 0);
-    EXPECT_NE(b->links->Get(1)->BoundPort, 0);
+    EXPECT_NE(a->links.Get(1)->BoundPort, 0);
+    EXPECT_NE(b->links.Get(1)->BoundPort, 0);
     ASSERT_GE(painters[0].pictures.size(), 5u);
     ASSERT_GE(painters[1].pictures.size(), 5u);
     EXPECT_EQ(painters[0].pictures.back().firstBytes[0], 3);
     EXPECT_EQ(painters[1].pictures.back().firstBytes[0], 9);
 
-    b->live->Tables.MonManual[2] = true;
-    a->links->RequestMonitorSwitch(1, 7, 2);
+    b->live.Tables.MonManual[2] = true;
+    a->links.RequestMonitorSwitch(1, 7, 2);
     for (int i = 0; i < 100 && b->board.monitors.empty(); ++i) {
         Pass({});
     }
@@ -112,7 +86,7 @@ TEST_F(LoopbackStations, AShowsBsCamerasAndSwitchesBsMonitor) {
     // B stops listening: A's link breaks, drops B's incoming connection (so B's link breaks
     // too) and both retry; the frames come back once B listens again.
     b->server.Close();
-    ASSERT_TRUE(RunLoopUntil([&] { return !a->links->Get(1)->Socket().Active(); }));
+    ASSERT_TRUE(RunLoopUntil([&] { return !a->links.Get(1)->Socket().Active(); }));
     const std::size_t before = painters[0].pictures.size();
     for (int i = 0; i < 5; ++i) {
         Pass({3});
@@ -123,7 +97,6 @@ TEST_F(LoopbackStations, AShowsBsCamerasAndSwitchesBsMonitor) {
         Pass({3});
     }
     EXPECT_GE(painters[0].pictures.size(), before + 3);
-    windows.Clear();
 }
 
 } // namespace
