@@ -4,10 +4,12 @@
 #include "platform/clock.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <time.h>
 
 namespace platform::nt {
 
@@ -41,6 +43,7 @@ struct Hold {
     ULONGLONG start = 0; // tick at the outermost acquire
     ULONGLONG seen = 0;  // latest tick the holder read
     ULONGLONG stalled_us = 0;
+    std::uint64_t cpu_start_us = 0; // the thread's own CPU time at the outermost acquire
     const char* routine = nullptr;
     ULONGLONG overlong_ms = 0; // set at the outermost release when the bound was reached
     ULONG_PTR lock = 0;
@@ -52,6 +55,25 @@ thread_local Hold hold;
 ULONGLONG hold_bound_ms() {
     return platform::clock::is_manual() ? 1 : 100;
 }
+// CPU time this thread has run, in microseconds. On the real clock a hold is measured in it as
+// well, so a holder the host descheduled (a busy machine) is not taken for one that busy waits.
+std::uint64_t thread_cpu_us() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::uint64_t(t.tv_sec) * 1000000u + std::uint64_t(t.tv_nsec) / 1000u;
+}
+
+// How long the outermost hold lasted: the ticks the holder saw plus its stalls; on the real
+// clock no more than the CPU time it ran plus its stalls (a stall may sleep).
+ULONGLONG held_ms(const Hold& h) {
+    const ULONGLONG seen = (h.seen - h.start) + h.stalled_us / 1000;
+    if (platform::clock::is_manual()) {
+        return seen;
+    }
+    const ULONGLONG ran = (thread_cpu_us() - h.cpu_start_us + h.stalled_us) / 1000;
+    return seen < ran ? seen : ran;
+}
+
 // A per-thread owner tag for spin-lock words.
 thread_local char owner_tag;
 ULONG_PTR my_tag() {
@@ -120,6 +142,7 @@ void lock_word(PKSPIN_LOCK lock, const char* routine) {
             if (hold.depth++ == 0) {
                 hold.start = hold.seen = platform::clock::now();
                 hold.stalled_us = 0;
+                hold.cpu_start_us = platform::clock::is_manual() ? 0 : thread_cpu_us();
                 hold.routine = routine;
                 hold.lock = reinterpret_cast<ULONG_PTR>(lock);
             }
@@ -138,7 +161,7 @@ void unlock_word(PKSPIN_LOCK lock, const char* routine) {
     }
     __atomic_store_n(lock, 0, __ATOMIC_RELEASE);
     if (hold.depth > 0 && --hold.depth == 0) {
-        const ULONGLONG held = (hold.seen - hold.start) + hold.stalled_us / 1000;
+        const ULONGLONG held = held_ms(hold);
         if (held >= hold_bound_ms()) {
             hold.overlong_ms = held;
         }

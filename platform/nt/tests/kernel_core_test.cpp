@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -183,6 +184,35 @@ TEST_F(KernelCore, BusyWaitUnderALockIsCaught) {
     EXPECT_EQ(synchronized_wait(1), ULONG(DRIVER_VERIFIER_DETECTED_VIOLATION));
     EXPECT_EQ(KeGetCurrentIrql(), PASSIVE_LEVEL);
     IoDisconnectInterrupt(interrupt);
+}
+
+// On the real clock a busy machine may deschedule a lock holder for longer than the bound: only
+// the time it ran counts, so a holder that was kept off the processor is not a busy wait, while
+// one that spins on the time is still caught.
+TEST(KernelRealClock, APreemptedHolderIsNotTakenForABusyWait) {
+    ASSERT_FALSE(platform::clock::is_manual());
+    platform::nt::throw_on_bugcheck();
+    KSPIN_LOCK lock;
+    KeInitializeSpinLock(&lock);
+    const auto hold_for = [&](ULONG ms, bool spin) {
+        return bug_check_of([&] {
+            KIRQL old;
+            KeAcquireSpinLock(&lock, &old);
+            LARGE_INTEGER start, now;
+            KeQueryTickCount(&start);
+            do {
+                if (!spin) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                }
+                KeQueryTickCount(&now);
+            } while (static_cast<ULONG>(now.QuadPart - start.QuadPart) < ms);
+            KeReleaseSpinLock(&lock, old);
+        });
+    };
+    EXPECT_EQ(hold_for(150, false), 0u);
+    EXPECT_EQ(hold_for(150, true), ULONG(DRIVER_VERIFIER_DETECTED_VIOLATION));
+    EXPECT_EQ(KeGetCurrentIrql(), PASSIVE_LEVEL);
+    EXPECT_EQ(lock, 0u);
 }
 
 TEST_F(KernelCore, PoolBlocksCarryTagsAndWrongFreesAreCaught) {
