@@ -17,6 +17,7 @@
 #include "fault_log.h"
 #include "physical_memory.h"
 #include "platform/clock.h"
+#include "records.h"
 #include "register_view.h"
 #include "speaker.h"
 
@@ -59,7 +60,9 @@ std::string hex(const char* what, std::uint32_t value) {
 } // namespace
 
 struct Machine::Impl {
-    explicit Impl(MachineConfig c) : config(std::move(c)) {
+    explicit Impl(MachineConfig c)
+        : config(std::move(c)), schedule(config.schedule, platform::clock::now()),
+          records(config.record_log) {
         int number = 1;
         for (std::size_t b = 0; b < config.boards.size(); ++b) {
             boards.push_back(std::make_unique<Board>(int(b), config.boards[b], config, log));
@@ -354,6 +357,60 @@ struct Machine::Impl {
         pump();
     }
 
+    // Free-running: the scheduled faults that came due, the record log.
+    void after_field() {
+        if (schedule.empty() && !records.on()) {
+            return;
+        }
+        const std::uint32_t now = platform::clock::now();
+        bool injected = false;
+        for (const ScheduledFault& f : schedule.take_due(now)) {
+            {
+                std::lock_guard lock(mutex);
+                apply(f);
+            }
+            records.done(now, f);
+            injected = true;
+        }
+        if (injected) {
+            pump();
+        }
+        if (records.on()) {
+            MachineSnapshot snapshot;
+            {
+                std::lock_guard lock(mutex);
+                for (const auto& c : chips) {
+                    snapshot.fields.push_back(c->fields());
+                    snapshot.resets.push_back(c->reset_pulses());
+                }
+                for (const auto& b : boards) {
+                    snapshot.relays.push_back(b->relay());
+                }
+                snapshot.faults = log.count();
+            }
+            records.observe(now, snapshot);
+        }
+    }
+
+    void apply(const ScheduledFault& f) {
+        using Kind = ScheduledFault::Kind;
+        if (f.kind == Kind::ErrorBits || f.kind == Kind::I2cNack) {
+            if (Chip* c = chip(f.unit)) {
+                if (f.kind == Kind::ErrorBits) {
+                    c->inject_error_bits(f.value);
+                } else {
+                    c->inject_nack(int(f.value));
+                }
+            }
+        } else if (Board* b = board(f.unit)) {
+            if (f.kind == Kind::Camera) {
+                b->config().cameras[std::size_t(f.input - 1)].connected = f.value != 0;
+            } else {
+                b->set_sensor(f.input, f.value != 0);
+            }
+        }
+    }
+
     void thread_main() {
         using steady = std::chrono::steady_clock;
         bool manual;
@@ -401,6 +458,7 @@ struct Machine::Impl {
             }
             if (due != ~Units(0) && due <= target) {
                 run_field(due, false);
+                after_field();
                 continue;
             }
             std::unique_lock lock(mutex);
@@ -428,6 +486,8 @@ struct Machine::Impl {
     MachineConfig config;
     PhysicalMemory memory;
     FaultLog log;
+    Schedule schedule; // field thread only
+    RecordLog records; // field thread only
     std::vector<std::unique_ptr<Board>> boards;
     std::vector<std::unique_ptr<Chip>> chips;
     std::array<std::uint8_t, 256> host{}, bridge{};

@@ -1,0 +1,51 @@
+// For tests in another process: the faults of [schedule] falling due, and the record log of
+// [machine] record_log (what the free-running machine does, one line an event).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "machine/config.h"
+
+namespace machine {
+
+class Schedule {
+public:
+    // `start`: the tick the machine started at; ticks count on from it across 2^32.
+    Schedule(std::vector<ScheduledFault> faults, std::uint32_t start);
+    bool empty() const { return pending_.empty(); }
+    // The faults whose tick has come, each once, in the order of their ticks.
+    std::vector<ScheduledFault> take_due(std::uint32_t now);
+
+private:
+    std::vector<ScheduledFault> pending_; // latest first
+    std::uint32_t start_;
+};
+
+// What the record log looks at after a field.
+struct MachineSnapshot {
+    std::vector<std::uint64_t> fields; // per chip
+    std::vector<unsigned> resets;      // per chip
+    std::size_t faults = 0;
+    std::vector<std::uint8_t> relays; // per board
+};
+
+class RecordLog {
+public:
+    explicit RecordLog(std::string path);
+    bool on() const { return !path_.empty(); }
+    // A status line once a second, a line per relay change.
+    void observe(std::uint32_t now, const MachineSnapshot& snapshot);
+    void done(std::uint32_t now, const ScheduledFault& fault);
+
+private:
+    void append(const std::string& line);
+    std::string path_;
+    bool status_written_ = false;
+    std::uint32_t last_status_ = 0;
+    std::vector<int> relays_; // -1: not written yet
+};
+
+} // namespace machine
