@@ -25,8 +25,8 @@ inline constexpr std::uint32_t kNackAt = 39500;
 // the bus.
 inline constexpr std::uint32_t kNackCount = 2500;
 inline constexpr std::uint32_t kSensorAt = 40000; // input 5 closed
-inline constexpr std::uint32_t kSensorMs = 2000;
-inline constexpr std::uint32_t kBackShot = 48000; // window 3 live again
+inline constexpr std::uint32_t kSensorMs = 8000;  // long enough for the bus reset
+inline constexpr std::uint32_t kBackShot = 52000; // window 3 live again
 // The alarms across the wrap.
 inline constexpr std::uint32_t kStraddleMotion = 1000; // before the wrap
 inline constexpr std::uint32_t kStraddleSensor = 500;
