@@ -387,6 +387,12 @@ struct Machine::Impl {
                     snapshot.relays.push_back(b->relay());
                 }
                 snapshot.faults = log.count();
+                const std::vector<Fault>& list = log.list();
+                for (std::size_t i = std::min(faults_written, list.size()); i < list.size(); ++i) {
+                    snapshot.new_faults.push_back("chip " + std::to_string(list[i].chip) + " " +
+                                                  fault_name(list[i].kind) + ": " + list[i].detail);
+                }
+                faults_written = list.size();
             }
             records.observe(now, snapshot);
         }
@@ -486,8 +492,9 @@ struct Machine::Impl {
     MachineConfig config;
     PhysicalMemory memory;
     FaultLog log;
-    Schedule schedule; // field thread only
-    RecordLog records; // field thread only
+    Schedule schedule;              // field thread only
+    RecordLog records;              // field thread only
+    std::size_t faults_written = 0; // entries of the fault log already in the record log
     std::vector<std::unique_ptr<Board>> boards;
     std::vector<std::unique_ptr<Chip>> chips;
     std::array<std::uint8_t, 256> host{}, bridge{};

@@ -45,6 +45,9 @@ void RecordLog::observe(std::uint32_t now, const MachineSnapshot& s) {
             append(text);
         }
     }
+    for (const std::string& f : s.new_faults) {
+        append("tick " + std::to_string(now) + " fault " + f);
+    }
     if (status_written_ && std::uint32_t(now - last_status_) < 1000) {
         return;
     }

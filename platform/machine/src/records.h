@@ -29,14 +29,15 @@ struct MachineSnapshot {
     std::vector<std::uint64_t> fields; // per chip
     std::vector<unsigned> resets;      // per chip
     std::size_t faults = 0;
-    std::vector<std::uint8_t> relays; // per board
+    std::vector<std::string> new_faults; // recorded since the last look: "chip c <kind>: detail"
+    std::vector<std::uint8_t> relays;    // per board
 };
 
 class RecordLog {
 public:
     explicit RecordLog(std::string path);
     bool on() const { return !path_.empty(); }
-    // A status line once a second, a line per relay change.
+    // A status line once a second, a line per relay change and per new fault.
     void observe(std::uint32_t now, const MachineSnapshot& snapshot);
     void done(std::uint32_t now, const ScheduledFault& fault);
 

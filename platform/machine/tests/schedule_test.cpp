@@ -49,7 +49,8 @@ TEST(Schedule, FaultsFallDueInTickOrderAcross2To32AndAreRecorded) {
     // the start: 49 days away.
     cfg.schedule = {{0x40, ScheduledFault::Kind::Camera, 1, 3, 0},
                     {0xFFFFFF80u, ScheduledFault::Kind::Sensor, 1, 5, 0},
-                    {0xFFFFFE00u, ScheduledFault::Kind::Sensor, 1, 6, 0}};
+                    {0xFFFFFE00u, ScheduledFault::Kind::Sensor, 1, 6, 0},
+                    {0x10, ScheduledFault::Kind::ErrorBits, 2, 0, 0x1000}};
     Machine m(cfg);
     m.start();
     const auto wait_for = [&](auto done) {
@@ -77,6 +78,9 @@ TEST(Schedule, FaultsFallDueInTickOrderAcross2To32AndAreRecorded) {
     ASSERT_NE(sensor, std::string::npos) << text;
     ASSERT_NE(camera, std::string::npos) << text;
     EXPECT_LT(sensor, camera);
+    EXPECT_NE(text.find(" fault chip 2 injected error: injected error bits 0x01000\n"),
+              std::string::npos)
+        << text;
     EXPECT_EQ(text.find("done sensor 1 6"), std::string::npos);
     EXPECT_NE(text.find(" resets 0 0 0 0 faults 0\n"), std::string::npos) << text;
     EXPECT_NE(text.find("tick 4294967"), std::string::npos) << text;

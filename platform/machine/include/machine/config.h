@@ -14,7 +14,8 @@
 //                               ; machine.ini unless absolute) while it free-runs: each second
 //                               ; "tick t fields f1 .. fn resets r1 .. rn faults k" (per chip:
 //                               ; fields started, bus reset pulses; faults recorded), each relay
-//                               ; change "tick t relays board b byte 0xXX", each scheduled fault
+//                               ; change "tick t relays board b byte 0xXX", each fault recorded
+//                               ; "tick t fault chip c <kind>: <detail>", each scheduled fault
 //                               ; "tick t done <key> <values>"
 //
 //   [board1]                    ; boards 1..8, in PCI slot order
