@@ -39,7 +39,10 @@ Plan MakePlan(std::uint32_t wrap, int cycles) {
             }
         }
     }
-    ini << "[machine]\nrecord_log = records.txt\nmonitor_log = monitors.txt\n\n[camera1.3]\n"
+    // Camera 3 keeps its noise but has no lighting drift: a station slowed down (the sanitizer
+    // build) may take its frames seconds apart, and the drift between them reads as motion.
+    ini << "[machine]\nrecord_log = records.txt\nmonitor_log = monitors.txt\n\n[camera1.3]\ndrift "
+           "= 0\n"
         << objects.str() << "\n[schedule]\n"
         << schedule.str();
     p.machine_ini = ini.str();

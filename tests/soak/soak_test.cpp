@@ -78,6 +78,7 @@ int SoakSeconds() {
 struct Status {
     std::uint32_t tick = 0;
     std::vector<std::uint64_t> fields;
+    std::vector<std::uint64_t> captured;
     std::vector<unsigned> resets;
     std::size_t faults = 0;
 };
@@ -101,9 +102,11 @@ Records ReadRecords(const fs::path& file) {
             s.tick = tick;
             std::string w;
             std::vector<long long>* into = nullptr;
-            std::vector<long long> fields, resets;
+            std::vector<long long> fields, captured, resets;
             while (words >> w) {
-                if (w == "resets") {
+                if (w == "captured") {
+                    into = &captured;
+                } else if (w == "resets") {
                     into = &resets;
                 } else if (w == "faults") {
                     words >> s.faults;
@@ -112,6 +115,7 @@ Records ReadRecords(const fs::path& file) {
                 }
             }
             s.fields.assign(fields.begin(), fields.end());
+            s.captured.assign(captured.begin(), captured.end());
             s.resets.assign(resets.begin(), resets.end());
             r.status.push_back(s);
         } else if (what == "relays") {
@@ -431,6 +435,32 @@ TEST_P(Soak, TheStationKeepsWorkingAcrossTheWrapAndThroughTheFaults) {
               Cameras(shots[i + 4]) + "/ " + Cameras(shots[i + 5]));
     }
 
+    // From the machine's side: the DMA took fields on every chip in every cycle, at least a
+    // quarter of the fields started (a station that stops capturing at a wrap takes none).
+    const Records records = ReadRecords(a.root / "records.txt");
+    const auto status_at = [&](std::uint32_t tick) {
+        const Status* found = nullptr;
+        for (const Status& s : records.status) {
+            if (Rel(plan, s.tick) <= Rel(plan, tick) && s.captured.size() == 4) {
+                found = &s;
+            }
+        }
+        return found;
+    };
+    for (int c = 0; c < plan.cycles; ++c) {
+        const Status* from = status_at(plan.tick_at(c, 10000));
+        const Status* to = status_at(plan.tick_at(c, kCycleMs - 2000));
+        std::string detail;
+        bool ok = from != nullptr && to != nullptr && from != to;
+        for (std::size_t k = 0; ok && k < 4; ++k) {
+            const std::uint64_t captured = to->captured[k] - from->captured[k];
+            const std::uint64_t started = to->fields[k] - from->fields[k];
+            ok = captured * 4 >= started;
+            detail += std::to_string(captured) + "/" + std::to_string(started) + " ";
+        }
+        Check(label + " cycle " + std::to_string(c) + " fields captured on every chip", ok, detail);
+    }
+
     // The link: the peer shows the main station's cameras, and again once restarted.
     const std::vector<ShotSeen> peer_seen = ReadShots(temp.path(), "b", peer_shots);
     const std::vector<ShotSeen> peer2_seen = ReadShots(temp.path(), "b2", peer2_shots);
@@ -445,7 +475,6 @@ TEST_P(Soak, TheStationKeepsWorkingAcrossTheWrapAndThroughTheFaults) {
 
     // The machine's records: every alarm's relay once, released after its hold; the bus reset
     // after each no-acknowledge burst; no fault of the software against the hardware.
-    const Records records = ReadRecords(a.root / "records.txt");
     const std::vector<Pulse> motion = Pulses(plan, records, 3);
     const std::vector<Pulse> sensor = Pulses(plan, records, 4);
     const std::string motion_pulses = CheckPulses(plan, plan.motion, motion, 3000, 4900, 8000);
@@ -543,9 +572,9 @@ TEST_P(Soak, TheStationKeepsWorkingAcrossTheWrapAndThroughTheFaults) {
     if (!records.status.empty()) {
         const Status& first = records.status.front();
         const Status& last = records.status.back();
-        for (std::size_t k = 0; k < last.fields.size() && k < first.fields.size(); ++k) {
-            Figure(label + " fields_chip" + std::to_string(k + 1),
-                   (long long)(last.fields[k] - first.fields[k]));
+        for (std::size_t k = 0; k < last.captured.size() && k < first.captured.size(); ++k) {
+            Figure(label + " fields_captured_chip" + std::to_string(k + 1),
+                   (long long)(last.captured[k] - first.captured[k]));
         }
         Figure(label + " bus_resets", last.resets.empty() ? 0 : last.resets[0]);
     }

@@ -89,6 +89,8 @@ public:
     int number() const { return number_; }
     int index() const { return index_; } // 0-based within the board
     std::uint64_t fields() const { return field_count_; }
+    // Fields of which the DMA engine took at least one line.
+    std::uint64_t captured_fields() const { return captured_fields_; }
     unsigned reset_pulses() const { return reset_pulses_; }
 
 private:
@@ -140,6 +142,7 @@ private:
     // Field state, latched at each field start.
     bool odd_ = false;
     std::uint64_t field_count_ = 0;
+    std::uint64_t captured_fields_ = 0;
     bool pres_ = false, numl_ = false, csel_ = false;
     int camera_ = 0;
     const CameraConfig* camera_config_ = nullptr;

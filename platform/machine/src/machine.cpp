@@ -381,6 +381,7 @@ struct Machine::Impl {
                 std::lock_guard lock(mutex);
                 for (const auto& c : chips) {
                     snapshot.fields.push_back(c->fields());
+                    snapshot.captured.push_back(c->captured_fields());
                     snapshot.resets.push_back(c->reset_pulses());
                 }
                 for (const auto& b : boards) {

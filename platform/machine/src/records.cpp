@@ -57,6 +57,10 @@ void RecordLog::observe(std::uint32_t now, const MachineSnapshot& s) {
     for (const std::uint64_t f : s.fields) {
         line += " " + std::to_string(f);
     }
+    line += " captured";
+    for (const std::uint64_t c : s.captured) {
+        line += " " + std::to_string(c);
+    }
     line += " resets";
     for (const unsigned r : s.resets) {
         line += " " + std::to_string(r);

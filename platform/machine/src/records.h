@@ -26,8 +26,9 @@ private:
 
 // What the record log looks at after a field.
 struct MachineSnapshot {
-    std::vector<std::uint64_t> fields; // per chip
-    std::vector<unsigned> resets;      // per chip
+    std::vector<std::uint64_t> fields;   // per chip
+    std::vector<std::uint64_t> captured; // per chip: fields the DMA took lines of
+    std::vector<unsigned> resets;        // per chip
     std::size_t faults = 0;
     std::vector<std::string> new_faults; // recorded since the last look: "chip c <kind>: detail"
     std::vector<std::uint8_t> relays;    // per board

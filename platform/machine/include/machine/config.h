@@ -12,8 +12,9 @@
 //                               ; machine.ini unless absolute): "board b monitor m input i"
 //   record_log = records.txt    ; what the machine does, appended to this file (beside
 //                               ; machine.ini unless absolute) while it free-runs: each second
-//                               ; "tick t fields f1 .. fn resets r1 .. rn faults k" (per chip:
-//                               ; fields started, bus reset pulses; faults recorded), each relay
+//                               ; "tick t fields f1 .. fn captured c1 .. cn resets r1 .. rn
+//                               ; faults k" (per chip: fields started, fields the DMA took
+//                               ; lines of, bus reset pulses; faults recorded), each relay
 //                               ; change "tick t relays board b byte 0xXX", each fault recorded
 //                               ; "tick t fault chip c <kind>: <detail>", each scheduled fault
 //                               ; "tick t done <key> <values>"
