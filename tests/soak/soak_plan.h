@@ -23,7 +23,7 @@ inline constexpr std::uint32_t kPlugAt = 32000;
 inline constexpr std::uint32_t kNackAt = 39500;
 // More than the 101 failed crosspoint writes of 21 tries each after which the station resets
 // the bus.
-inline constexpr std::uint32_t kNackCount = 2500;
+inline constexpr std::uint32_t kNackCount = 2200;
 inline constexpr std::uint32_t kSensorAt = 40000; // input 5 closed
 inline constexpr std::uint32_t kSensorMs = 8000;  // long enough for the bus reset
 inline constexpr std::uint32_t kBackShot = 52000; // window 3 live again

@@ -85,6 +85,7 @@ struct Status {
 struct Records {
     std::vector<Status> status;
     std::vector<std::pair<std::uint32_t, unsigned>> relays; // tick, byte of board 1
+    std::vector<std::pair<std::uint32_t, int>> monitor;     // tick, input on board 1's monitor 1
     std::vector<std::string> done;
     std::vector<std::string> faults;
 };
@@ -124,6 +125,13 @@ Records ReadRecords(const fs::path& file) {
             words >> board_word >> board >> byte_word >> byte;
             if (board == 1) {
                 r.relays.emplace_back(tick, unsigned(std::strtoul(byte.c_str(), nullptr, 16)));
+            }
+        } else if (what == "monitors") {
+            std::string board_word;
+            int board = 0, input = 0;
+            words >> board_word >> board >> input;
+            if (board == 1) {
+                r.monitor.emplace_back(tick, input);
             }
         } else if (what == "done") {
             r.done.push_back(line);
@@ -483,6 +491,33 @@ TEST_P(Soak, TheStationKeepsWorkingAcrossTheWrapAndThroughTheFaults) {
     const std::string sensor_pulses = CheckPulses(plan, plan.sensor, sensor, 2000, 0, 2000);
     Check(label + " sensor alarms: relay 4 once each, released with the input",
           sensor_pulses.empty(), sensor_pulses);
+    // The alarm monitor shows each alarm's camera while the alarm lasts (or a little after:
+    // the sensor alarm's switch waits for the bus reset).
+    const auto monitor_shows = [&](int camera, const Alarm& alarm) {
+        const std::uint32_t from = Rel(plan, alarm.tick);
+        const std::uint32_t to = from + alarm.ms + 3000;
+        int shown = 0;
+        for (const auto& [tick, input] : records.monitor) {
+            const std::uint32_t t = Rel(plan, tick);
+            if (t <= from) {
+                shown = input;
+            } else if (t <= to && input == camera) {
+                shown = input;
+            }
+        }
+        return shown == camera;
+    };
+    std::string monitor_missing;
+    for (const Alarm& m : plan.motion) {
+        monitor_missing +=
+            monitor_shows(3, m) ? "" : "motion +" + std::to_string(Rel(plan, m.tick)) + " ";
+    }
+    for (const Alarm& s : plan.sensor) {
+        monitor_missing +=
+            monitor_shows(7, s) ? "" : "sensor +" + std::to_string(Rel(plan, s.tick)) + " ";
+    }
+    Check(label + " the alarm monitor shows every alarm's camera", monitor_missing.empty(),
+          monitor_missing);
     unsigned resets_seen = 0;
     std::string reset_detail;
     for (const std::uint32_t nack : plan.nacks) {
@@ -583,7 +618,7 @@ TEST_P(Soak, TheStationKeepsWorkingAcrossTheWrapAndThroughTheFaults) {
     Figure(label + " alarms_sensor", (long long)sensor.size());
     Figure(label + " archive_frames", (long long)stored.size());
     Figure(label + " reconnects", reconnected ? 1 : 0);
-    Figure(label + " faults_survived", (long long)records.done.size());
+    Figure(label + " faults_survived", main_exit == 0 ? (long long)scheduled : 0);
     Figure(label + " rss_start_kb", rss_start);
     Figure(label + " rss_end_kb", rss_end);
     Figure(label + " work_log_lines", (long long)log_lines);

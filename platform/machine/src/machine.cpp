@@ -386,6 +386,8 @@ struct Machine::Impl {
                 }
                 for (const auto& b : boards) {
                     snapshot.relays.push_back(b->relay());
+                    snapshot.monitors.push_back({b->monitor_route(1), b->monitor_route(2),
+                                                 b->monitor_route(3), b->monitor_route(4)});
                 }
                 snapshot.faults = log.count();
                 const std::vector<Fault>& list = log.list();

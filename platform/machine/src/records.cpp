@@ -45,6 +45,18 @@ void RecordLog::observe(std::uint32_t now, const MachineSnapshot& s) {
             append(text);
         }
     }
+    monitors_.resize(s.monitors.size(), {-1, -1, -1, -1});
+    for (std::size_t b = 0; b < s.monitors.size(); ++b) {
+        if (s.monitors[b] != monitors_[b]) {
+            monitors_[b] = s.monitors[b];
+            std::string line =
+                "tick " + std::to_string(now) + " monitors board " + std::to_string(b + 1);
+            for (const int input : s.monitors[b]) {
+                line += " " + std::to_string(input);
+            }
+            append(line);
+        }
+    }
     for (const std::string& f : s.new_faults) {
         append("tick " + std::to_string(now) + " fault " + f);
     }

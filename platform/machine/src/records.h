@@ -2,6 +2,7 @@
 // [machine] record_log (what the free-running machine does, one line an event).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,13 +33,14 @@ struct MachineSnapshot {
     std::size_t faults = 0;
     std::vector<std::string> new_faults; // recorded since the last look: "chip c <kind>: detail"
     std::vector<std::uint8_t> relays;    // per board
+    std::vector<std::array<int, 4>> monitors; // per board: the input on monitor outputs 1-4
 };
 
 class RecordLog {
 public:
     explicit RecordLog(std::string path);
     bool on() const { return !path_.empty(); }
-    // A status line once a second, a line per relay change and per new fault.
+    // A status line once a second, a line per relay or monitor change and per new fault.
     void observe(std::uint32_t now, const MachineSnapshot& snapshot);
     void done(std::uint32_t now, const ScheduledFault& fault);
 
@@ -48,6 +50,7 @@ private:
     bool status_written_ = false;
     std::uint32_t last_status_ = 0;
     std::vector<int> relays_; // -1: not written yet
+    std::vector<std::array<int, 4>> monitors_;
 };
 
 } // namespace machine

@@ -84,7 +84,8 @@ TEST(Schedule, FaultsFallDueInTickOrderAcross2To32AndAreRecorded) {
     EXPECT_EQ(text.find("done sensor 1 6"), std::string::npos);
     EXPECT_NE(text.find(" captured 0 0 0 0 resets 0 0 0 0 faults 0\n"), std::string::npos) << text;
     EXPECT_NE(text.find("tick 4294967"), std::string::npos) << text;
-    EXPECT_NE(text.find("relays board 1 byte 0xFF"), std::string::npos) << text;
+    EXPECT_NE(text.find("relays board 1 byte 0xFF\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("monitors board 1 0 0 0 0\n"), std::string::npos) << text;
 }
 
 } // namespace

@@ -15,7 +15,8 @@
 //                               ; "tick t fields f1 .. fn captured c1 .. cn resets r1 .. rn
 //                               ; faults k" (per chip: fields started, fields the DMA took
 //                               ; lines of, bus reset pulses; faults recorded), each relay
-//                               ; change "tick t relays board b byte 0xXX", each fault recorded
+//                               ; change "tick t relays board b byte 0xXX", each monitor change
+//                               ; "tick t monitors board b i1 i2 i3 i4", each fault recorded
 //                               ; "tick t fault chip c <kind>: <detail>", each scheduled fault
 //                               ; "tick t done <key> <values>"
 //
