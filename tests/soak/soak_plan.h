@@ -12,24 +12,28 @@ namespace soak {
 
 // Cycle offsets (ms) of what every cycle does.
 inline constexpr std::uint32_t kCycleMs = 60000;
-inline constexpr std::uint32_t kLiveShot = 12000; // and +1 s: every window live
+// Screenshots come in threes, a second apart: a loaded machine may delay two of them until they
+// show the same frames, so one pair in a row that shows live pictures is enough.
+inline constexpr std::uint32_t kShotsInGroup = 3;
+inline constexpr std::uint32_t kLiveShot = 12000; // every window live
 inline constexpr std::uint32_t kMotionAt = 15000; // an object crosses camera 3
 inline constexpr std::uint32_t kMotionMs = 2500;
 inline constexpr std::uint32_t kErrorBitsAt = 20000; // chip 2
-inline constexpr std::uint32_t kUnplugAt = 24000;    // camera 10 (window 3)
-inline constexpr std::uint32_t kUnpluggedShot = 28000;
-inline constexpr std::uint32_t kPlugAt = 32000;
-// Chip 1, the crosspoint's bus, just before the sensor alarm switches the alarm monitor.
-inline constexpr std::uint32_t kNackAt = 39500;
-// More than the 101 failed crosspoint writes of 21 tries each after which the station resets
-// the bus.
-inline constexpr std::uint32_t kNackCount = 2200;
-inline constexpr std::uint32_t kSensorAt = 40000; // input 5 closed
-inline constexpr std::uint32_t kSensorMs = 8000;  // long enough for the bus reset
-inline constexpr std::uint32_t kBackShot = 52000; // window 3 live again
+inline constexpr std::uint32_t kUnplugAt = 21000;    // camera 10 (window 3)
+inline constexpr std::uint32_t kUnpluggedShot = 24000;
+inline constexpr std::uint32_t kPlugAt = 27000;
+inline constexpr std::uint32_t kBackShot = 30000; // window 3 live again
+// Chip 1, the crosspoint's bus, gets no acknowledge from just before the sensor alarm switches
+// the alarm monitor until the station resets the bus (after 101 failed crosspoint writes of 21
+// tries each, retried while the alarm lasts): an alarm long enough for that on a slow
+// (sanitizer) build.
+inline constexpr std::uint32_t kStuckAt = 36000;
+inline constexpr std::uint32_t kSensorAt = 36500; // input 5 closed
+inline constexpr std::uint32_t kSensorMs = 15000;
 // The alarms across the wrap.
 inline constexpr std::uint32_t kStraddleMotion = 1000; // before the wrap
 inline constexpr std::uint32_t kStraddleSensor = 500;
+inline constexpr std::uint32_t kStraddleSensorMs = 2000;
 
 struct Alarm {
     std::uint32_t tick = 0; // the object appears, the input closes
@@ -48,7 +52,7 @@ struct Plan {
     int cycles = 2;
     std::vector<Alarm> motion;
     std::vector<Alarm> sensor;
-    std::vector<std::uint32_t> nacks; // ticks of the no-acknowledge bursts
+    std::vector<std::uint32_t> stuck; // ticks the crosspoint's bus got stuck
     std::vector<Shot> shots;          // the main station's
     std::string machine_ini;
     std::uint32_t run_ms() const { return std::uint32_t(cycles) * kCycleMs; }

@@ -86,6 +86,7 @@ struct Records {
     std::vector<Status> status;
     std::vector<std::pair<std::uint32_t, unsigned>> relays; // tick, byte of board 1
     std::vector<std::pair<std::uint32_t, int>> monitor;     // tick, input on board 1's monitor 1
+    std::vector<std::uint32_t> tones;                       // start ticks of the speaker's tones
     std::vector<std::string> done;
     std::vector<std::string> faults;
 };
@@ -133,6 +134,11 @@ Records ReadRecords(const fs::path& file) {
             if (board == 1) {
                 r.monitor.emplace_back(tick, input);
             }
+        } else if (what == "tone") {
+            std::string from_word;
+            std::uint32_t start = 0;
+            words >> from_word >> start;
+            r.tones.push_back(start);
         } else if (what == "done") {
             r.done.push_back(line);
         } else if (what == "fault") {
@@ -342,6 +348,25 @@ std::string Cameras(const ShotSeen& s) {
     return out;
 }
 
+// Of the group of shots from `i`, two in a row show `want` (0: no signal) in every window and
+// the live windows changed between them.
+bool LiveGroup(const std::vector<ShotSeen>& shots, std::size_t i, const std::vector<int>& want) {
+    for (std::size_t k = i; k + 1 < i + kShotsInGroup && k + 1 < shots.size(); ++k) {
+        if (LivePair(shots[k], shots[k + 1], want)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string GroupCameras(const std::vector<ShotSeen>& shots, std::size_t i) {
+    std::string out;
+    for (std::size_t k = i; k < i + kShotsInGroup && k < shots.size(); ++k) {
+        out += (out.empty() ? "" : "/ ") + Cameras(shots[k]);
+    }
+    return out;
+}
+
 class Soak : public ::testing::TestWithParam<std::uint32_t> {};
 
 TEST_P(Soak, TheStationKeepsWorkingAcrossTheWrapAndThroughTheFaults) {
@@ -369,10 +394,11 @@ TEST_P(Soak, TheStationKeepsWorkingAcrossTheWrapAndThroughTheFaults) {
     // at the tick the main station has then; it shows the main station's cameras.
     const std::uint32_t kill_ms = kCycleMs - 10000;
     const std::uint32_t restart_ms = kCycleMs + 2000;
-    const std::vector<Shot> peer_shots{{12000, 0, 12000}, {13000, 0, 13000}};
-    // The restarted peer: 12 s and 36 s into cycle 1 (camera 10 is unplugged from 24 s to 32 s).
-    const std::vector<Shot> peer2_shots{
-        {10000, 1, 10000}, {11000, 1, 11000}, {34000, 1, 34000}, {35000, 1, 35000}};
+    const std::vector<Shot> peer_shots{{12000, 0, 12000}, {13000, 0, 13000}, {14000, 0, 14000}};
+    // The restarted peer: 12 s and 30 s into cycle 1 (camera 10 is unplugged from 21 s to 27 s,
+    // the bus gets stuck at 36 s).
+    const std::vector<Shot> peer2_shots{{10000, 1, 10000}, {11000, 1, 11000}, {12000, 1, 12000},
+                                        {28000, 1, 28000}, {29000, 1, 29000}, {30000, 1, 30000}};
     const auto shot_env = [&](const std::string& name, const std::vector<Shot>& shots) {
         return std::vector<std::string>{"TOLM_SCREENSHOT=" + (temp / (name + ".png")).string(),
                                         "TOLM_SCREENSHOT_WINDOWS=" +
@@ -429,18 +455,18 @@ TEST_P(Soak, TheStationKeepsWorkingAcrossTheWrapAndThroughTheFaults) {
     const std::vector<int> unplugged{3, 7, 0, 16};
     int live_cycles = 0;
     for (int c = 0; c < plan.cycles; ++c) {
-        const std::size_t i = std::size_t(c) * 6;
+        const std::size_t i = std::size_t(c) * 3 * kShotsInGroup;
+        const std::size_t unplugged_at = i + kShotsInGroup;
+        const std::size_t back_at = i + 2 * kShotsInGroup;
         const std::string when = label + " cycle " + std::to_string(c) +
                                  (c == 0 ? " (before the wrap)" : " (after the wrap)");
-        const bool live = LivePair(shots[i], shots[i + 1], all);
+        const bool live = LiveGroup(shots, i, all);
         live_cycles += live ? 1 : 0;
-        Check(when + " pictures on every chip", live,
-              Cameras(shots[i]) + "/ " + Cameras(shots[i + 1]));
-        Check(when + " unplugged camera without signal",
-              LivePair(shots[i + 2], shots[i + 3], unplugged),
-              Cameras(shots[i + 2]) + "/ " + Cameras(shots[i + 3]));
-        Check(when + " unplugged camera back", LivePair(shots[i + 4], shots[i + 5], all),
-              Cameras(shots[i + 4]) + "/ " + Cameras(shots[i + 5]));
+        Check(when + " pictures on every chip", live, GroupCameras(shots, i));
+        Check(when + " unplugged camera without signal", LiveGroup(shots, unplugged_at, unplugged),
+              GroupCameras(shots, unplugged_at));
+        Check(when + " unplugged camera back", LiveGroup(shots, back_at, all),
+              GroupCameras(shots, back_at));
     }
 
     // From the machine's side: the DMA took fields on every chip in every cycle, at least a
@@ -472,17 +498,15 @@ TEST_P(Soak, TheStationKeepsWorkingAcrossTheWrapAndThroughTheFaults) {
     // The link: the peer shows the main station's cameras, and again once restarted.
     const std::vector<ShotSeen> peer_seen = ReadShots(temp.path(), "b", peer_shots);
     const std::vector<ShotSeen> peer2_seen = ReadShots(temp.path(), "b2", peer2_shots);
-    Check(label + " peer shows the main station's cameras",
-          LivePair(peer_seen[0], peer_seen[1], all),
-          Cameras(peer_seen[0]) + "/ " + Cameras(peer_seen[1]));
+    Check(label + " peer shows the main station's cameras", LiveGroup(peer_seen, 0, all),
+          GroupCameras(peer_seen, 0));
     const bool reconnected =
-        LivePair(peer2_seen[0], peer2_seen[1], all) && LivePair(peer2_seen[2], peer2_seen[3], all);
+        LiveGroup(peer2_seen, 0, all) && LiveGroup(peer2_seen, kShotsInGroup, all);
     Check(label + " restarted peer reconnects within 10 s and keeps the pictures", reconnected,
-          Cameras(peer2_seen[0]) + "/ " + Cameras(peer2_seen[1]) + "/ " + Cameras(peer2_seen[2]) +
-              "/ " + Cameras(peer2_seen[3]));
+          GroupCameras(peer2_seen, 0) + " // " + GroupCameras(peer2_seen, kShotsInGroup));
 
     // The machine's records: every alarm's relay once, released after its hold; the bus reset
-    // after each no-acknowledge burst; no fault of the software against the hardware.
+    // after each stuck bus; no fault of the software against the hardware.
     const std::vector<Pulse> motion = Pulses(plan, records, 3);
     const std::vector<Pulse> sensor = Pulses(plan, records, 4);
     const std::string motion_pulses = CheckPulses(plan, plan.motion, motion, 3000, 4900, 8000);
@@ -518,24 +542,34 @@ TEST_P(Soak, TheStationKeepsWorkingAcrossTheWrapAndThroughTheFaults) {
     }
     Check(label + " the alarm monitor shows every alarm's camera", monitor_missing.empty(),
           monitor_missing);
+    // The speaker sounds for every motion alarm (window 1's sound).
+    std::string silent;
+    for (const Alarm& m : plan.motion) {
+        const std::uint32_t from = Rel(plan, m.tick);
+        const bool sounded = std::any_of(records.tones.begin(), records.tones.end(), [&](auto t) {
+            return Rel(plan, t) >= from && Rel(plan, t) <= from + m.ms + 3000;
+        });
+        silent += sounded ? "" : "motion +" + std::to_string(from) + " ";
+    }
+    Check(label + " the speaker sounds for every motion alarm", silent.empty(), silent);
     unsigned resets_seen = 0;
     std::string reset_detail;
-    for (const std::uint32_t nack : plan.nacks) {
+    for (const std::uint32_t stuck : plan.stuck) {
         unsigned before = 0, after = 0;
         for (const Status& s : records.status) {
             if (s.resets.empty()) {
                 continue;
             }
-            if (Rel(plan, s.tick) <= Rel(plan, nack)) {
+            if (Rel(plan, s.tick) <= Rel(plan, stuck)) {
                 before = s.resets[0];
-            } else if (Rel(plan, s.tick) <= Rel(plan, nack) + 15000) {
+            } else if (Rel(plan, s.tick) <= Rel(plan, stuck) + kSensorMs + 3000) {
                 after = s.resets[0];
             }
         }
         resets_seen += after > before ? 1 : 0;
         reset_detail += std::to_string(before) + "->" + std::to_string(after) + " ";
     }
-    Check(label + " a bus reset after every no-acknowledge burst", resets_seen == plan.nacks.size(),
+    Check(label + " every stuck bus reset while the alarm lasts", resets_seen == plan.stuck.size(),
           reset_detail);
     // The injected error bits are recorded as faults too; anything else is the software's.
     std::string faults;
@@ -616,6 +650,7 @@ TEST_P(Soak, TheStationKeepsWorkingAcrossTheWrapAndThroughTheFaults) {
     Figure(label + " live_cycles", live_cycles);
     Figure(label + " alarms_motion", (long long)motion.size());
     Figure(label + " alarms_sensor", (long long)sensor.size());
+    Figure(label + " tones", (long long)records.tones.size());
     Figure(label + " archive_frames", (long long)stored.size());
     Figure(label + " reconnects", reconnected ? 1 : 0);
     Figure(label + " faults_survived", main_exit == 0 ? (long long)scheduled : 0);

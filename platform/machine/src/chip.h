@@ -84,6 +84,8 @@ public:
     void inject_at_next_field(std::uint32_t bits) { pending_error_bits_.push_back(bits); }
     void inject_nack(int count) { nack_ += count; }
     void inject_hang() { hung_ = true; }
+    // Every transaction gets no acknowledge until the next reset pulse.
+    void inject_stuck() { stuck_ = true; }
     void inject_adc_overflow(bool luma, bool chroma);
 
     int number() const { return number_; }
@@ -136,6 +138,7 @@ private:
     bool lof_ = false, cof_ = false;
     // I2C bus state
     bool hung_ = false;
+    bool stuck_ = false;
     int nack_ = 0;
     unsigned reset_pulses_ = 0;
 

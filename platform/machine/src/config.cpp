@@ -324,6 +324,9 @@ private:
             if (f.kind == Kind::I2cNack && (f.value < 1 || f.value > 1000000)) {
                 fail("i2c_nack count must be 1 to 1000000");
             }
+        } else if (key == "i2c_stuck") {
+            const auto v = numbers(value, 2, 2, 0, 0xFFFFFFFFll);
+            f = {std::uint32_t(v[0]), Kind::I2cStuck, int(v[1]), 0, 0};
         } else if (key == "camera" || key == "sensor") {
             const auto v = numbers(value, 4, 4, 0, 0xFFFFFFFFll);
             f = {std::uint32_t(v[0]), key == "camera" ? Kind::Camera : Kind::Sensor, int(v[1]),

@@ -396,6 +396,11 @@ struct Machine::Impl {
                                                   fault_name(list[i].kind) + ": " + list[i].detail);
                 }
                 faults_written = list.size();
+                const std::vector<Tone>& tones = speaker.tones();
+                tones_written = std::min(tones_written, tones.size()); // cleared meanwhile
+                snapshot.new_tones.assign(tones.begin() + std::ptrdiff_t(tones_written),
+                                          tones.end());
+                tones_written = tones.size();
             }
             records.observe(now, snapshot);
         }
@@ -403,12 +408,14 @@ struct Machine::Impl {
 
     void apply(const ScheduledFault& f) {
         using Kind = ScheduledFault::Kind;
-        if (f.kind == Kind::ErrorBits || f.kind == Kind::I2cNack) {
+        if (f.kind == Kind::ErrorBits || f.kind == Kind::I2cNack || f.kind == Kind::I2cStuck) {
             if (Chip* c = chip(f.unit)) {
                 if (f.kind == Kind::ErrorBits) {
                     c->inject_error_bits(f.value);
-                } else {
+                } else if (f.kind == Kind::I2cNack) {
                     c->inject_nack(int(f.value));
+                } else {
+                    c->inject_stuck();
                 }
             }
         } else if (Board* b = board(f.unit)) {
@@ -498,6 +505,7 @@ struct Machine::Impl {
     Schedule schedule;              // field thread only
     RecordLog records;              // field thread only
     std::size_t faults_written = 0; // entries of the fault log already in the record log
+    std::size_t tones_written = 0;  // the speaker's tones already in the record log
     std::vector<std::unique_ptr<Board>> boards;
     std::vector<std::unique_ptr<Chip>> chips;
     std::array<std::uint8_t, 256> host{}, bridge{};
@@ -1011,6 +1019,13 @@ void Machine::inject_i2c_hang(int chip) {
     std::lock_guard lock(impl_->mutex);
     if (Chip* c = impl_->chip(chip)) {
         c->inject_hang();
+    }
+}
+
+void Machine::inject_i2c_stuck(int chip) {
+    std::lock_guard lock(impl_->mutex);
+    if (Chip* c = impl_->chip(chip)) {
+        c->inject_stuck();
     }
 }
 

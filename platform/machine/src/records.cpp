@@ -1,6 +1,7 @@
 #include "records.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -57,6 +58,10 @@ void RecordLog::observe(std::uint32_t now, const MachineSnapshot& s) {
             append(line);
         }
     }
+    for (const Tone& t : s.new_tones) {
+        append("tick " + std::to_string(now) + " tone from " + std::to_string(t.start_tick) +
+               " hz " + std::to_string(std::lround(t.frequency())));
+    }
     for (const std::string& f : s.new_faults) {
         append("tick " + std::to_string(now) + " fault " + f);
     }
@@ -84,7 +89,7 @@ void RecordLog::done(std::uint32_t now, const ScheduledFault& f) {
     if (!on()) {
         return;
     }
-    static const char* const kNames[] = {"error_bits", "i2c_nack", "camera", "sensor"};
+    static const char* const kNames[] = {"error_bits", "i2c_nack", "i2c_stuck", "camera", "sensor"};
     std::string line = "tick " + std::to_string(now) + " done " + kNames[int(f.kind)] + " " +
                        std::to_string(f.unit);
     if (f.kind == ScheduledFault::Kind::Camera || f.kind == ScheduledFault::Kind::Sensor) {

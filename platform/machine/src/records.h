@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "machine/config.h"
+#include "machine/machine.h"
 
 namespace machine {
 
@@ -32,6 +33,7 @@ struct MachineSnapshot {
     std::vector<unsigned> resets;        // per chip
     std::size_t faults = 0;
     std::vector<std::string> new_faults; // recorded since the last look: "chip c <kind>: detail"
+    std::vector<Tone> new_tones;         // the speaker's tones started since the last look
     std::vector<std::uint8_t> relays;    // per board
     std::vector<std::array<int, 4>> monitors; // per board: the input on monitor outputs 1-4
 };

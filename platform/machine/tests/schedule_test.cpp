@@ -24,14 +24,15 @@ TEST(Schedule, ParsesEveryKindAndRefusesBadLines) {
     const MachineConfig cfg = parse_config("[machine]\nrecord_log = r.txt\n[schedule]\n"
                                            "error_bits = 4294967200, 2, 0x1000\n"
                                            "i2c_nack = 5, 4, 20\ncamera = 6, 1, 10, 0\n"
-                                           "sensor = 7, 1, 5, 1\n");
+                                           "sensor = 7, 1, 5, 1\ni2c_stuck = 8, 1\n");
     EXPECT_EQ(cfg.record_log, "r.txt");
-    ASSERT_EQ(cfg.schedule.size(), 4u);
+    ASSERT_EQ(cfg.schedule.size(), 5u);
     EXPECT_EQ(cfg.schedule[0].tick, 4294967200u);
     EXPECT_EQ(cfg.schedule[0].value, 0x1000u);
     EXPECT_EQ(cfg.schedule[1].kind, ScheduledFault::Kind::I2cNack);
     EXPECT_EQ(cfg.schedule[2].input, 10);
     EXPECT_EQ(cfg.schedule[3].kind, ScheduledFault::Kind::Sensor);
+    EXPECT_EQ(cfg.schedule[4].kind, ScheduledFault::Kind::I2cStuck);
     for (const char* bad :
          {"error_bits = 1, 2, 0x1\n", "i2c_nack = 1, 9, 3\n", "camera = 1, 1, 17, 0\n",
           "sensor = 1, 1, 5, 2\n", "relay = 1, 1\n", "camera = 1, 2, 1, 0\n"}) {

@@ -16,7 +16,8 @@
 //                               ; faults k" (per chip: fields started, fields the DMA took
 //                               ; lines of, bus reset pulses; faults recorded), each relay
 //                               ; change "tick t relays board b byte 0xXX", each monitor change
-//                               ; "tick t monitors board b i1 i2 i3 i4", each fault recorded
+//                               ; "tick t monitors board b i1 i2 i3 i4", each speaker tone
+//                               ; "tick t tone from <start tick> hz <f>", each fault recorded
 //                               ; "tick t fault chip c <kind>: <detail>", each scheduled fault
 //                               ; "tick t done <key> <values>"
 //
@@ -50,6 +51,7 @@
 //                               ; schedule may cross 2^32); run by the free-running machine
 //   error_bits = <tick>, 2, 0x1000     ; chip 2: latch INT_STAT error bits
 //   i2c_nack = <tick>, 4, 20           ; chip 4: the next 20 transactions get no acknowledge
+//   i2c_stuck = <tick>, 1              ; chip 1: no acknowledge until the next reset pulse
 //   camera = <tick>, 1, 10, 0          ; board 1 input 10 unplugged (1: plugged back)
 //   sensor = <tick>, 1, 5, 0           ; board 1 sensor input 5 set low (1: high)
 //
@@ -126,7 +128,7 @@ struct FaultConfig {
 // One fault of [schedule]: at `tick`, on chip or board `unit`, input `input` (camera, sensor),
 // `value` (the error bits, the no-acknowledge count, connected / level 0 or 1).
 struct ScheduledFault {
-    enum class Kind { ErrorBits, I2cNack, Camera, Sensor };
+    enum class Kind { ErrorBits, I2cNack, I2cStuck, Camera, Sensor };
     std::uint32_t tick = 0;
     Kind kind = Kind::ErrorBits;
     int unit = 0;
