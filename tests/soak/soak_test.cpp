@@ -6,19 +6,14 @@
 // the resident size sampled while it ran. Each run prints its figures as "soak: <name> <value>"
 // and the test ends with "N passed, M failed". TOLM_SOAK_S (seconds, default 240) sets the whole
 // run's length, shared by the two wraps.
+#include "soak_outside.h"
 #include "soak_plan.h"
+#include "soak_records.h"
 
 #include "network_stations.h"
 #include "station_process.h"
 
 #include "archive/archive_context.h"
-#include "archive/archive_reader.h"
-#include "base/base_state.h"
-#include "base/language.h"
-#include "base/language_lines.h"
-#include "base/program_dir.h"
-#include "camera/station_archive.h"
-#include "settings/settings_files.h"
 
 #include "file_text.h"
 #include "temp_dir.h"
@@ -26,14 +21,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
-#include <mutex>
-#include <sstream>
+#include <memory>
 #include <thread>
 
 namespace soak {
@@ -42,7 +34,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using station::nettest::ReadShot;
 using tolm_test::ReadText;
 
 int g_passed = 0;
@@ -72,299 +63,6 @@ int SoakSeconds() {
     const char* text = std::getenv("TOLM_SOAK_S");
     const int s = text != nullptr ? std::atoi(text) : 0;
     return s > 0 ? s : 240;
-}
-
-// The machine's record log.
-struct Status {
-    std::uint32_t tick = 0;
-    std::vector<std::uint64_t> fields;
-    std::vector<std::uint64_t> captured;
-    std::vector<unsigned> resets;
-    std::size_t faults = 0;
-};
-struct Records {
-    std::vector<Status> status;
-    std::vector<std::pair<std::uint32_t, unsigned>> relays; // tick, byte of board 1
-    std::vector<std::pair<std::uint32_t, int>> monitor;     // tick, input on board 1's monitor 1
-    std::vector<std::uint32_t> tones;                       // start ticks of the speaker's tones
-    std::vector<std::string> done;
-    std::vector<std::string> faults;
-};
-
-Records ReadRecords(const fs::path& file) {
-    Records r;
-    std::istringstream lines(ReadText(file));
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::string word, what;
-        std::uint32_t tick = 0;
-        words >> word >> tick >> what;
-        if (what == "fields") {
-            Status s;
-            s.tick = tick;
-            std::string w;
-            std::vector<long long>* into = nullptr;
-            std::vector<long long> fields, captured, resets;
-            while (words >> w) {
-                if (w == "captured") {
-                    into = &captured;
-                } else if (w == "resets") {
-                    into = &resets;
-                } else if (w == "faults") {
-                    words >> s.faults;
-                } else {
-                    (into != nullptr ? *into : fields).push_back(std::atoll(w.c_str()));
-                }
-            }
-            s.fields.assign(fields.begin(), fields.end());
-            s.captured.assign(captured.begin(), captured.end());
-            s.resets.assign(resets.begin(), resets.end());
-            r.status.push_back(s);
-        } else if (what == "relays") {
-            std::string board_word, byte_word, byte;
-            int board = 0;
-            words >> board_word >> board >> byte_word >> byte;
-            if (board == 1) {
-                r.relays.emplace_back(tick, unsigned(std::strtoul(byte.c_str(), nullptr, 16)));
-            }
-        } else if (what == "monitors") {
-            std::string board_word;
-            int board = 0, input = 0;
-            words >> board_word >> board >> input;
-            if (board == 1) {
-                r.monitor.emplace_back(tick, input);
-            }
-        } else if (what == "tone") {
-            std::string from_word;
-            std::uint32_t start = 0;
-            words >> from_word >> start;
-            r.tones.push_back(start);
-        } else if (what == "done") {
-            r.done.push_back(line);
-        } else if (what == "fault") {
-            r.faults.push_back(line);
-        }
-    }
-    return r;
-}
-
-// Ticks relative to the plan's start, so comparisons hold across the wrap.
-std::uint32_t Rel(const Plan& p, std::uint32_t tick) {
-    return tick - p.start;
-}
-
-// The times relay `relay` of board 1 went on and off (relative ticks).
-struct Pulse {
-    std::uint32_t on = 0;
-    std::uint32_t off = 0; // 0: still on at the end
-};
-std::vector<Pulse> Pulses(const Plan& p, const Records& r, int relay) {
-    std::vector<Pulse> out;
-    bool on = false;
-    for (const auto& [tick, byte] : r.relays) {
-        const bool energised = ((byte >> (relay - 1)) & 1u) == 0;
-        if (energised && !on) {
-            out.push_back({Rel(p, tick), 0});
-        } else if (!energised && on) {
-            out.back().off = Rel(p, tick);
-        }
-        on = energised;
-    }
-    return out;
-}
-
-// Every scheduled alarm raised its relay once, within `react` ms, released after `hold` ms
-// and no later than `late` ms after the alarm ended; no other pulse.
-std::string CheckPulses(const Plan& p, const std::vector<Alarm>& alarms,
-                        const std::vector<Pulse>& pulses, std::uint32_t react, std::uint32_t hold,
-                        std::uint32_t late) {
-    std::ostringstream bad;
-    std::vector<bool> used(pulses.size(), false);
-    for (const Alarm& a : alarms) {
-        const std::uint32_t at = Rel(p, a.tick);
-        int n = 0;
-        for (std::size_t i = 0; i < pulses.size(); ++i) {
-            if (pulses[i].on >= at && pulses[i].on <= at + react) {
-                ++n;
-                used[i] = true;
-                if (pulses[i].off == 0 || pulses[i].off < pulses[i].on + hold ||
-                    pulses[i].off > at + a.ms + late) {
-                    bad << "alarm at +" << at << ": on +" << pulses[i].on << " off +"
-                        << pulses[i].off << "; ";
-                }
-            }
-        }
-        if (n != 1) {
-            bad << "alarm at +" << at << ": " << n << " pulses; ";
-        }
-    }
-    for (std::size_t i = 0; i < pulses.size(); ++i) {
-        if (!used[i]) {
-            bad << "unscheduled pulse on +" << pulses[i].on << "; ";
-        }
-    }
-    return bad.str();
-}
-
-// The archive of a station's program folder, read back with the archive reader: every frame's
-// record, whether its picture decoded.
-struct Stored {
-    archive::FrameRecord record;
-    bool decoded = false;
-};
-std::vector<Stored> ReadArchive(const fs::path& program) {
-    station::BaseState base;
-    station::SetProgramDir(base, program.string());
-    station::SettingsState settings;
-    station::LoadBufIni(base, settings);
-    archive::ArchiveState state;
-    const station::StationArchive station_archive(base, settings, state);
-    const archive::ArchiveContext ctx = station_archive.Context();
-    archive::ArchFilters all;
-    all.request.fill(true);
-    all.alarm.fill(true);
-    all.system.fill(true);
-    std::vector<Stored> out;
-    for (std::int64_t pos = 0; pos < 1000000; ++pos) {
-        archive::Picture picture;
-        Stored s;
-        double percent = 0;
-        const std::int32_t r =
-            ctx.settings.cyclic
-                ? archive::ArchReadCyclic(ctx, pos, all, &picture, &s.record, &percent)
-                : archive::ArchReadLinear(ctx, pos, all, &picture, &s.record, &percent);
-        if (r != archive::kFound) {
-            break;
-        }
-        s.decoded = picture.width > 0 && picture.height > 0;
-        out.push_back(s);
-    }
-    return out;
-}
-
-// Resident size of a process in KB, 0 when it is gone.
-long ResidentKb(pid_t pid) {
-    std::istringstream lines(ReadText("/proc/" + std::to_string(pid) + "/status"));
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::atol(line.c_str() + 6);
-        }
-    }
-    return 0;
-}
-
-// Samples a process's resident size once a second while it runs.
-class RssSampler {
-public:
-    explicit RssSampler(pid_t pid)
-        : thread_([this, pid] {
-              const Clock::time_point t0 = Clock::now();
-              while (!stop_) {
-                  const long kb = ResidentKb(pid);
-                  if (kb > 0) {
-                      std::lock_guard lock(mutex_);
-                      samples_.emplace_back(
-                          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0)
-                              .count(),
-                          kb);
-                  }
-                  std::this_thread::sleep_for(1s);
-              }
-          }) {}
-    ~RssSampler() {
-        stop_ = true;
-        thread_.join();
-    }
-    std::vector<std::pair<long long, long>> samples() {
-        std::lock_guard lock(mutex_);
-        return samples_;
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::vector<std::pair<long long, long>> samples_;
-    std::thread thread_;
-};
-
-// The work log holds one start and one stop line of the station, the stop last.
-bool WorkLogOfRun(const fs::path& program, const std::string& text) {
-    station::BaseState base;
-    base.LangList.LoadFromFile(program / station::kLanguageFileName);
-    const std::string started = base.LangList[station::kLineStationStarted];
-    const std::string stopped = base.LangList[station::kLineStationStopped];
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    const auto count = [&](const std::string& what) {
-        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
-            return l.find(what) != std::string::npos;
-        });
-    };
-    return !started.empty() && !stopped.empty() && count(started) == 1 && count(stopped) == 1 &&
-           lines.back().find(stopped) != std::string::npos;
-}
-
-struct ShotSeen {
-    Shot when;
-    station::nettest::Shot shot;
-    bool taken = false;
-};
-
-std::vector<ShotSeen> ReadShots(const fs::path& dir, const std::string& name,
-                                const std::vector<Shot>& shots) {
-    std::vector<ShotSeen> out;
-    for (std::size_t i = 0; i < shots.size(); ++i) {
-        const std::string n = name + "-" + std::to_string(i + 1);
-        ShotSeen s{shots[i], {}, fs::exists(dir / (n + ".png"))};
-        if (s.taken) {
-            s.shot = ReadShot(dir / (n + ".png"), dir / (n + ".txt"));
-        }
-        out.push_back(std::move(s));
-    }
-    return out;
-}
-
-// Shots i and i + 1 show `want` (0: no signal) in every window and the live windows changed.
-bool LivePair(const ShotSeen& a, const ShotSeen& b, const std::vector<int>& want) {
-    if (!a.taken || !b.taken || a.shot.cameras != want || b.shot.cameras != want) {
-        return false;
-    }
-    for (std::size_t w = 0; w < want.size(); ++w) {
-        if (want[w] != 0 && a.shot.panels[w] == b.shot.panels[w]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string Cameras(const ShotSeen& s) {
-    std::string out = s.taken ? "" : "none";
-    for (const int c : s.shot.cameras) {
-        out += std::to_string(c) + " ";
-    }
-    return out;
-}
-
-// Of the group of shots from `i`, two in a row show `want` (0: no signal) in every window and
-// the live windows changed between them.
-bool LiveGroup(const std::vector<ShotSeen>& shots, std::size_t i, const std::vector<int>& want) {
-    for (std::size_t k = i; k + 1 < i + kShotsInGroup && k + 1 < shots.size(); ++k) {
-        if (LivePair(shots[k], shots[k + 1], want)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-std::string GroupCameras(const std::vector<ShotSeen>& shots, std::size_t i) {
-    std::string out;
-    for (std::size_t k = i; k < i + kShotsInGroup && k < shots.size(); ++k) {
-        out += (out.empty() ? "" : "/ ") + Cameras(shots[k]);
-    }
-    return out;
 }
 
 class Soak : public ::testing::TestWithParam<std::uint32_t> {};
