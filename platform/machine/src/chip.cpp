@@ -126,6 +126,7 @@ void Chip::gpio_changed(bool old_line9) {
     if (!old_line9 && line9_level()) {
         ++reset_pulses_;
         hung_ = false;
+        stuck_ = false;
     }
 }
 
@@ -323,8 +324,8 @@ void Chip::i2c_write(std::uint32_t value, std::uint32_t now) {
     }
     bool ack = false;
     std::uint8_t byte = 0;
-    if (!line9_level()) {
-        ack = false; // devices held in reset
+    if (!line9_level() || stuck_) {
+        ack = false; // devices held in reset, or stuck until the next reset
     } else if (nack_ > 0) {
         --nack_;
     } else {

@@ -84,11 +84,15 @@ public:
     void inject_at_next_field(std::uint32_t bits) { pending_error_bits_.push_back(bits); }
     void inject_nack(int count) { nack_ += count; }
     void inject_hang() { hung_ = true; }
+    // Every transaction gets no acknowledge until the next reset pulse.
+    void inject_stuck() { stuck_ = true; }
     void inject_adc_overflow(bool luma, bool chroma);
 
     int number() const { return number_; }
     int index() const { return index_; } // 0-based within the board
     std::uint64_t fields() const { return field_count_; }
+    // Fields of which the DMA engine took at least one line.
+    std::uint64_t captured_fields() const { return captured_fields_; }
     unsigned reset_pulses() const { return reset_pulses_; }
 
 private:
@@ -134,12 +138,14 @@ private:
     bool lof_ = false, cof_ = false;
     // I2C bus state
     bool hung_ = false;
+    bool stuck_ = false;
     int nack_ = 0;
     unsigned reset_pulses_ = 0;
 
     // Field state, latched at each field start.
     bool odd_ = false;
     std::uint64_t field_count_ = 0;
+    std::uint64_t captured_fields_ = 0;
     bool pres_ = false, numl_ = false, csel_ = false;
     int camera_ = 0;
     const CameraConfig* camera_config_ = nullptr;

@@ -120,6 +120,8 @@ public:
                 machine_key(cfg, key, value);
             } else if (section == "faults") {
                 fault_key(cfg, key, value);
+            } else if (section == "schedule") {
+                schedule_key(cfg, key, value);
             } else if (input == 0) {
                 board_key(cfg.boards[std::size_t(board - 1)], key, value);
             } else {
@@ -161,7 +163,7 @@ private:
 
     void open_section(MachineConfig& cfg, const std::string& s, int& board, int& input) {
         board = input = 0;
-        if (s == "machine" || s == "faults") {
+        if (s == "machine" || s == "faults" || s == "schedule") {
             return;
         }
         if (s.rfind("board", 0) == 0) {
@@ -199,6 +201,8 @@ private:
             cfg.crosspoint_busy_ms = std::uint32_t(number(value, 0, 10000));
         } else if (key == "monitor_log") {
             cfg.monitor_log = std::string(value);
+        } else if (key == "record_log") {
+            cfg.record_log = std::string(value);
         } else {
             fail("unknown key '" + key + "' in [machine]");
         }
@@ -306,6 +310,39 @@ private:
         }
     }
 
+    void schedule_key(MachineConfig& cfg, const std::string& key, std::string_view value) {
+        using Kind = ScheduledFault::Kind;
+        ScheduledFault f;
+        bool board = false;
+        if (key == "error_bits" || key == "i2c_nack") {
+            const auto v = numbers(value, 3, 3, 0, 0xFFFFFFFFll);
+            f = {std::uint32_t(v[0]), key == "i2c_nack" ? Kind::I2cNack : Kind::ErrorBits,
+                 int(v[1]), 0, std::uint32_t(v[2])};
+            if (f.kind == Kind::ErrorBits && (f.value == 0 || (f.value & ~0xFF000u) != 0)) {
+                fail("error_bits must be INT_STAT bits 12 to 19");
+            }
+            if (f.kind == Kind::I2cNack && (f.value < 1 || f.value > 1000000)) {
+                fail("i2c_nack count must be 1 to 1000000");
+            }
+        } else if (key == "i2c_stuck") {
+            const auto v = numbers(value, 2, 2, 0, 0xFFFFFFFFll);
+            f = {std::uint32_t(v[0]), Kind::I2cStuck, int(v[1]), 0, 0};
+        } else if (key == "camera" || key == "sensor") {
+            const auto v = numbers(value, 4, 4, 0, 0xFFFFFFFFll);
+            f = {std::uint32_t(v[0]), key == "camera" ? Kind::Camera : Kind::Sensor, int(v[1]),
+                 int(v[2]), std::uint32_t(v[3])};
+            const int inputs = f.kind == Kind::Camera ? kCrosspointInputs : kSensorInputs;
+            if (f.input < 1 || f.input > inputs || f.value > 1) {
+                fail("expected <tick>, <board>, <input>, <0 or 1>");
+            }
+            board = true;
+        } else {
+            fail("unknown key '" + key + "' in [schedule]");
+        }
+        cfg.schedule.push_back(f);
+        checks_.push_back({line_, board, f.unit});
+    }
+
     // Fault lines name chips and boards that may be declared further down: checked at the end.
     void check_faults(const MachineConfig& cfg) {
         int chips = 0;
@@ -353,8 +390,10 @@ MachineConfig load_config(const std::filesystem::path& file) {
     std::ostringstream text;
     text << in.rdbuf();
     MachineConfig cfg = parse_config(text.str(), file.filename().string());
-    if (!cfg.monitor_log.empty() && std::filesystem::path(cfg.monitor_log).is_relative()) {
-        cfg.monitor_log = (file.parent_path() / cfg.monitor_log).string();
+    for (std::string* log : {&cfg.monitor_log, &cfg.record_log}) {
+        if (!log->empty() && std::filesystem::path(*log).is_relative()) {
+            *log = (file.parent_path() / *log).string();
+        }
     }
     return cfg;
 }

@@ -185,6 +185,9 @@ bool Chip::runnable() const {
 void Chip::open_line() {
     // Frame row of this line: even field rows 0, 2, 4 ..., odd field rows 1, 3, 5 ...
     const int row = int(2 * next_line_) + (odd_ ? 1 : 0);
+    if (next_line_ == 0) {
+        ++captured_fields_;
+    }
     ++next_line_;
     at_field_start_ = false;
     scene_row(camera_, camera_config_, now_, row, rows_, width_, spans_);

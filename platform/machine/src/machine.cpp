@@ -17,6 +17,7 @@
 #include "fault_log.h"
 #include "physical_memory.h"
 #include "platform/clock.h"
+#include "records.h"
 #include "register_view.h"
 #include "speaker.h"
 
@@ -59,7 +60,9 @@ std::string hex(const char* what, std::uint32_t value) {
 } // namespace
 
 struct Machine::Impl {
-    explicit Impl(MachineConfig c) : config(std::move(c)) {
+    explicit Impl(MachineConfig c)
+        : config(std::move(c)), schedule(config.schedule, platform::clock::now()),
+          records(config.record_log) {
         int number = 1;
         for (std::size_t b = 0; b < config.boards.size(); ++b) {
             boards.push_back(std::make_unique<Board>(int(b), config.boards[b], config, log));
@@ -354,6 +357,76 @@ struct Machine::Impl {
         pump();
     }
 
+    // Free-running: the scheduled faults that came due, the record log.
+    void after_field() {
+        if (schedule.empty() && !records.on()) {
+            return;
+        }
+        const std::uint32_t now = platform::clock::now();
+        bool injected = false;
+        for (const ScheduledFault& f : schedule.take_due(now)) {
+            {
+                std::lock_guard lock(mutex);
+                apply(f);
+            }
+            records.done(now, f);
+            injected = true;
+        }
+        if (injected) {
+            pump();
+        }
+        if (records.on()) {
+            MachineSnapshot snapshot;
+            {
+                std::lock_guard lock(mutex);
+                for (const auto& c : chips) {
+                    snapshot.fields.push_back(c->fields());
+                    snapshot.captured.push_back(c->captured_fields());
+                    snapshot.resets.push_back(c->reset_pulses());
+                }
+                for (const auto& b : boards) {
+                    snapshot.relays.push_back(b->relay());
+                    snapshot.monitors.push_back({b->monitor_route(1), b->monitor_route(2),
+                                                 b->monitor_route(3), b->monitor_route(4)});
+                }
+                snapshot.faults = log.count();
+                const std::vector<Fault>& list = log.list();
+                for (std::size_t i = std::min(faults_written, list.size()); i < list.size(); ++i) {
+                    snapshot.new_faults.push_back("chip " + std::to_string(list[i].chip) + " " +
+                                                  fault_name(list[i].kind) + ": " + list[i].detail);
+                }
+                faults_written = list.size();
+                const std::vector<Tone>& tones = speaker.tones();
+                tones_written = std::min(tones_written, tones.size()); // cleared meanwhile
+                snapshot.new_tones.assign(tones.begin() + std::ptrdiff_t(tones_written),
+                                          tones.end());
+                tones_written = tones.size();
+            }
+            records.observe(now, snapshot);
+        }
+    }
+
+    void apply(const ScheduledFault& f) {
+        using Kind = ScheduledFault::Kind;
+        if (f.kind == Kind::ErrorBits || f.kind == Kind::I2cNack || f.kind == Kind::I2cStuck) {
+            if (Chip* c = chip(f.unit)) {
+                if (f.kind == Kind::ErrorBits) {
+                    c->inject_error_bits(f.value);
+                } else if (f.kind == Kind::I2cNack) {
+                    c->inject_nack(int(f.value));
+                } else {
+                    c->inject_stuck();
+                }
+            }
+        } else if (Board* b = board(f.unit)) {
+            if (f.kind == Kind::Camera) {
+                b->config().cameras[std::size_t(f.input - 1)].connected = f.value != 0;
+            } else {
+                b->set_sensor(f.input, f.value != 0);
+            }
+        }
+    }
+
     void thread_main() {
         using steady = std::chrono::steady_clock;
         bool manual;
@@ -401,6 +474,7 @@ struct Machine::Impl {
             }
             if (due != ~Units(0) && due <= target) {
                 run_field(due, false);
+                after_field();
                 continue;
             }
             std::unique_lock lock(mutex);
@@ -428,6 +502,10 @@ struct Machine::Impl {
     MachineConfig config;
     PhysicalMemory memory;
     FaultLog log;
+    Schedule schedule;              // field thread only
+    RecordLog records;              // field thread only
+    std::size_t faults_written = 0; // entries of the fault log already in the record log
+    std::size_t tones_written = 0;  // the speaker's tones already in the record log
     std::vector<std::unique_ptr<Board>> boards;
     std::vector<std::unique_ptr<Chip>> chips;
     std::array<std::uint8_t, 256> host{}, bridge{};
@@ -941,6 +1019,13 @@ void Machine::inject_i2c_hang(int chip) {
     std::lock_guard lock(impl_->mutex);
     if (Chip* c = impl_->chip(chip)) {
         c->inject_hang();
+    }
+}
+
+void Machine::inject_i2c_stuck(int chip) {
+    std::lock_guard lock(impl_->mutex);
+    if (Chip* c = impl_->chip(chip)) {
+        c->inject_stuck();
     }
 }
 

@@ -213,6 +213,15 @@ TEST_F(MachineTest, ResetLineHoldsTheBusAndEndsAHang) {
     m().write_register(1, GPIO_DATA, 0x200);
     EXPECT_EQ(m().reset_pulses(1), 3u);
     EXPECT_TRUE(i2c_write2(1, 0x4C, 0x00));
+
+    // A stuck bus answers no acknowledge, however often, until the next reset pulse.
+    m().inject_i2c_stuck(1);
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_FALSE(i2c_write2(1, 0x4C, 0x00));
+    }
+    m().write_register(1, GPIO_DATA, 0x000);
+    m().write_register(1, GPIO_DATA, 0x200);
+    EXPECT_TRUE(i2c_write2(1, 0x4C, 0x00));
 }
 
 TEST(CrosspointBusy, ReadyLineIsBusyAfterAWrite) {

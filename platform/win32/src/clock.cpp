@@ -4,6 +4,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <time.h>
 
@@ -25,12 +28,37 @@ State& state() {
     return s;
 }
 
-std::uint32_t real_tick() {
+std::uint32_t monotonic_ms() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     const std::uint64_t ms =
         std::uint64_t(ts.tv_sec) * 1000u + std::uint64_t(ts.tv_nsec) / 1000000u;
     return static_cast<std::uint32_t>(ms);
+}
+
+// What the real clock adds to the monotonic milliseconds: 0 (the tick counts from the machine's
+// start), or with TOLM_TICK_START=<tick> (decimal or 0x hex, below 2^32) what makes the tick
+// read <tick> at the process's first clock read, so a run can cross 2^31 and 2^32 soon.
+std::uint32_t real_offset() {
+    static const std::uint32_t offset = [] {
+        const char* text = std::getenv("TOLM_TICK_START");
+        if (text == nullptr || *text == '\0') {
+            return std::uint32_t(0);
+        }
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long start = std::strtoull(text, &end, 0);
+        if (errno != 0 || *end != '\0' || *text == '-' || start > 0xFFFFFFFFull) {
+            std::fprintf(stderr, "TOLM_TICK_START=%s ignored: not a tick below 2^32\n", text);
+            return std::uint32_t(0);
+        }
+        return static_cast<std::uint32_t>(start) - monotonic_ms();
+    }();
+    return offset;
+}
+
+std::uint32_t real_tick() {
+    return monotonic_ms() + real_offset(); // unsigned: wraps at 2^32
 }
 
 void notify() {

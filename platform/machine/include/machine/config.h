@@ -10,6 +10,16 @@
 //   crosspoint_busy_ms = 0      ; ready line held busy after each crosspoint write
 //   monitor_log = monitors.txt  ; every monitor output switch appended to this file (beside
 //                               ; machine.ini unless absolute): "board b monitor m input i"
+//   record_log = records.txt    ; what the machine does, appended to this file (beside
+//                               ; machine.ini unless absolute) while it free-runs: each second
+//                               ; "tick t fields f1 .. fn captured c1 .. cn resets r1 .. rn
+//                               ; faults k" (per chip: fields started, fields the DMA took
+//                               ; lines of, bus reset pulses; faults recorded), each relay
+//                               ; change "tick t relays board b byte 0xXX", each monitor change
+//                               ; "tick t monitors board b i1 i2 i3 i4", each speaker tone
+//                               ; "tick t tone from <start tick> hz <f>", each fault recorded
+//                               ; "tick t fault chip c <kind>: <detail>", each scheduled fault
+//                               ; "tick t done <key> <values>"
 //
 //   [board1]                    ; boards 1..8, in PCI slot order
 //   chips = 0x036E, 0x036E, 0x036E, 0x036E ; device id per chip (1 to 4 chips)
@@ -35,6 +45,15 @@
 //   i2c_hang = 2                ; chip 2: bus hung until the next reset pulse
 //   crosspoint_readback = 1     ; board 1: read-back differs from the byte written
 //   error_bits = 1, 0x1000      ; chip 1: latch these INT_STAT error bits at the first field
+//
+//   [schedule]                  ; faults injected once the platform tick reaches <tick>, in
+//                               ; the order of the ticks counted from the machine's start (so a
+//                               ; schedule may cross 2^32); run by the free-running machine
+//   error_bits = <tick>, 2, 0x1000     ; chip 2: latch INT_STAT error bits
+//   i2c_nack = <tick>, 4, 20           ; chip 4: the next 20 transactions get no acknowledge
+//   i2c_stuck = <tick>, 1              ; chip 1: no acknowledge until the next reset pulse
+//   camera = <tick>, 1, 10, 0          ; board 1 input 10 unplugged (1: plugged back)
+//   sensor = <tick>, 1, 5, 0           ; board 1 sensor input 5 set low (1: high)
 //
 // Without the file: one board of four 0x036E chips, sixteen connected 625-line cameras, bridge
 // fitted.
@@ -106,6 +125,17 @@ struct FaultConfig {
     std::vector<ErrorBits> error_bits;
 };
 
+// One fault of [schedule]: at `tick`, on chip or board `unit`, input `input` (camera, sensor),
+// `value` (the error bits, the no-acknowledge count, connected / level 0 or 1).
+struct ScheduledFault {
+    enum class Kind { ErrorBits, I2cNack, I2cStuck, Camera, Sensor };
+    std::uint32_t tick = 0;
+    Kind kind = Kind::ErrorBits;
+    int unit = 0;
+    int input = 0;
+    std::uint32_t value = 0;
+};
+
 struct MachineConfig {
     std::vector<BoardConfig> boards{1};
     bool bridge_fitted = true;
@@ -115,7 +145,11 @@ struct MachineConfig {
     // The crosspoint's monitor outputs as others see them (a monitor wall, a test from another
     // process): one line per switch, appended. Empty: not written.
     std::string monitor_log;
+    // What the machine does, for a test in another process (see record_log above). Empty: not
+    // written.
+    std::string record_log;
     FaultConfig faults;
+    std::vector<ScheduledFault> schedule;
 };
 
 // A bad machine.ini. what() names the file and line, e.g. "machine.ini:7: unknown key 'chip'".

@@ -184,6 +184,8 @@ public:
     void inject_i2c_nack(int chip, int count);
     // The chip's bus hangs (no done) until the next reset pulse on line 9.
     void inject_i2c_hang(int chip);
+    // Every transaction on the chip's bus gets no acknowledge until the next reset pulse.
+    void inject_i2c_stuck(int chip);
     // The crosspoint read-back returns a byte differing from the one written.
     void inject_crosspoint_readback(int board, bool on);
     // Latches DSTATUS LOF (luma) / COF (chroma) overflow bits.

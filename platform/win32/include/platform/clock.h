@@ -1,5 +1,6 @@
 // The platform's one clock: a 32-bit millisecond tick that wraps at 2^32.
-// Real (milliseconds since the machine started) or manual (set and advanced by a test).
+// Real (milliseconds since the machine started, or since the process's first read plus the tick
+// of TOLM_TICK_START) or manual (set and advanced by a test).
 // GetTickCount, timeGetTime, the kernel's tick count and capture time stamps all read it.
 #pragma once
 
