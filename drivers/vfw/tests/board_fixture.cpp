@@ -14,19 +14,53 @@ struct Frames {
     std::mutex mutex;
     int width = 0, height = 0;
     machine::ColorFormat format{};
+    // The stream's descriptor table, known from the first callback.
+    const TARVO_FRAME_DESCRIPTOR* table = nullptr;
+    // Frames captured at or before this time are handed back uncounted.
+    std::uint32_t since = 0;
     int count = 0;
     int black_luma = -1;
 };
 Frames g_frames;
 
+// The mean luma of a 7 x 7 block in the middle of cell 1 of the code strip (black), so that the
+// sensor noise of single pixels does not count.
+int black_cell_luma(const void* picture) {
+    const int cx = g_frames.width * 25 / 100;
+    const int cy = g_frames.height * 9 / 100;
+    int sum = 0;
+    for (int y = cy - 3; y <= cy + 3; ++y) {
+        for (int x = cx - 3; x <= cx + 3; ++x) {
+            sum += machine::pixel_luma(picture, g_frames.width, g_frames.height, g_frames.format,
+                                       true, x, y);
+        }
+    }
+    return (sum + 24) / 49;
+}
+
+// Whether the callback has taken every frame the chip finished (true before the first one).
+bool all_taken() {
+    if (g_frames.table == nullptr) {
+        return true;
+    }
+    for (DWORD i = 0; i < TARVO_MAX_BUFFERS; ++i) {
+        if (__atomic_load_n(&g_frames.table[i].ready, __ATOMIC_ACQUIRE) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 LRESULT CALLBACK on_frame(HWND, LPVIDEOHDR h) {
     std::lock_guard lock(g_frames.mutex);
-    take_ready_frames(h, [&] {
-        // Cell 1 of the code strip (black), in the middle of its band.
-        const int x = g_frames.width * 25 / 100;
-        const int y = g_frames.height * 9 / 100;
-        g_frames.black_luma = machine::pixel_luma(h->lpData, g_frames.width, g_frames.height,
-                                                  g_frames.format, true, x, y);
+    if (h->dwReserved[3] != 0) {
+        g_frames.table = reinterpret_cast<const TARVO_FRAME_DESCRIPTOR*>(h->dwReserved[3]);
+    }
+    take_ready_frames(h, [&](const TARVO_FRAME_DESCRIPTOR& d) {
+        if (static_cast<std::int32_t>(d.timeMs - g_frames.since) <= 0) {
+            return;
+        }
+        g_frames.black_luma = black_cell_luma(h->lpData);
         ++g_frames.count;
     });
     return TRUE;
@@ -46,6 +80,8 @@ OnBoard::~OnBoard() {
         capDriverDisconnect(window_);
         DestroyWindow(window_);
     }
+    std::lock_guard lock(g_frames.mutex);
+    g_frames.table = nullptr; // its view went with the driver
 }
 
 HWND OnBoard::connect() {
@@ -82,6 +118,8 @@ void OnBoard::start_capture() {
         g_frames.height = format.biHeight;
         g_frames.format =
             format.biBitCount == 24 ? machine::ColorFormat(1) : machine::ColorFormat(0);
+        g_frames.table = nullptr;
+        g_frames.since = now_ms();
         g_frames.count = 0;
         g_frames.black_luma = -1;
     }
@@ -89,23 +127,33 @@ void OnBoard::start_capture() {
 }
 
 int OnBoard::step_frames(int frames) {
-    int target = 0;
     {
+        // Every field stepped from here on is captured after this time.
         std::lock_guard lock(g_frames.mutex);
-        target = g_frames.count + frames;
+        g_frames.since = now_ms();
+        g_frames.count = 0;
+        g_frames.black_luma = -1;
     }
-    for (int field = 0; field < 400; ++field) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        bool step = false;
         {
             std::lock_guard lock(g_frames.mutex);
-            if (g_frames.count >= target) {
+            if (g_frames.count >= frames) {
                 return g_frames.black_luma;
             }
+            // The next field only once the callback has taken every finished frame: the
+            // machine's time moves no faster than the capture keeps up, and the ring never
+            // holds.
+            step = all_taken();
         }
-        hw().step();
+        if (step) {
+            hw().step();
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     std::lock_guard lock(g_frames.mutex);
-    return g_frames.count >= target ? g_frames.black_luma : -1;
+    return g_frames.count >= frames ? g_frames.black_luma : -1;
 }
 
 } // namespace capdrv_test

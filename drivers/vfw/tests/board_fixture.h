@@ -18,7 +18,7 @@ namespace capdrv_test {
 
 // Takes the frames of a video-stream callback's header as the station takes them: from the
 // descriptor table that the header's fourth reserved word points at, each ready descriptor of
-// the header's buffer seen by `take` and then handed back to the driver.
+// the header's buffer given to `take` and then handed back to the driver.
 template <typename Take> void take_ready_frames(LPVIDEOHDR h, Take take) {
     auto* table = reinterpret_cast<TARVO_FRAME_DESCRIPTOR*>(h->dwReserved[3]);
     if (table == nullptr) {
@@ -29,7 +29,7 @@ template <typename Take> void take_ready_frames(LPVIDEOHDR h, Take take) {
             __atomic_load_n(&table[i].ready, __ATOMIC_ACQUIRE) == 0) {
             continue;
         }
-        take();
+        take(static_cast<const TARVO_FRAME_DESCRIPTOR&>(table[i]));
         table[i].error = 0;
         __atomic_store_n(&table[i].ready, 0u, __ATOMIC_RELEASE);
     }
@@ -41,6 +41,8 @@ class SteppedBoard : public DriverFixture {
 protected:
     SteppedBoard();
     machine::Machine& hw() { return machine_.hw(); }
+    // The machine's clock, on which the descriptors' capture times run.
+    std::uint32_t now_ms() const { return machine_.clock().now(); }
     // Routes crosspoint input `camera` to capture output `chip` (1-4) through chip 1's I2C bus.
     void route_camera(int chip, int camera);
     // Streams window `w` without a file into `on_frame`: four buffers, no yield, 40 ms a frame.
@@ -60,8 +62,10 @@ protected:
     void route_camera(int camera) { SteppedBoard::route_camera(1, camera); }
     // Starts a capture without file on the window; frames are counted and measured.
     void start_capture();
-    // Steps fields until `frames` more frames arrived (or a limit); answers the luma of the
-    // black code cell in the last one, -1 when none came.
+    // Steps fields until `frames` frames captured after the call arrived (or a limit); answers
+    // the luma of the black code cell in the last one, -1 when none came. Frames captured
+    // before, which may still wait in their buffers when the chip's settings change, are
+    // handed back uncounted.
     int step_frames(int frames);
 
     HWND window_ = nullptr;

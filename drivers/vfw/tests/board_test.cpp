@@ -46,7 +46,7 @@ LRESULT CALLBACK on_frame(HWND w, LPVIDEOHDR h) {
     }
     std::lock_guard lock(s->mutex);
     s->tables.push_back(h->dwReserved[3]);
-    take_ready_frames(h, [&] {
+    take_ready_frames(h, [&](const TARVO_FRAME_DESCRIPTOR&) {
         s->cameras.push_back(
             machine::read_camera_number(h->lpData, s->width, s->height, s->format, true));
         std::memset(h->lpData, 0xCD, h->dwBufferLength);

@@ -5,7 +5,7 @@
 
 #include "access_control.h"
 #include "base/settings_dialogs.h"
-#include "lifecycle/stealth_port.h"
+#include "stealth_port.h"
 
 namespace station {
 

@@ -1,19 +1,11 @@
-// Stealth mode at the end of the second stage: entered when "stl.pdt" asks for it and the
-// window system can hide the station, left otherwise. Until stealth mode exists, `NoStealth`
-// leaves it by showing the main form.
+// Start-up's side of the stealth port (`access/stealth_port.h`). Until stealth mode exists,
+// `NoStealth` leaves it by showing the main form.
 #pragma once
 
 #include "window_port.h"
+#include "access/stealth_port.h"
 
 namespace station {
-
-class StealthPort {
-public:
-    virtual ~StealthPort() = default;
-    // False when the station cannot be hidden; it is left as it is then.
-    virtual bool EnterStealth() = 0;
-    virtual void LeaveStealth() = 0;
-};
 
 class NoStealth : public StealthPort {
 public:

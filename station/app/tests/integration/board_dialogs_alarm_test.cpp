@@ -36,7 +36,6 @@ using board_dialogs_test::Trigger;
 using namespace std::chrono_literals;
 using rig::kCameraOfChip;
 using rig::kPictureTimeout;
-using rig::kStartTimeout;
 using rig::PumpFor;
 using rig::PumpUntil;
 using Model = AdjFoundModel;
@@ -45,22 +44,8 @@ class BoardDialogsWithAlarms : public ::testing::Test {
 protected:
     // The stored configuration's station with its four windows showing their cameras, open.
     void Start() {
-        ASSERT_EQ(rig_.InstallDrivers(), "");
-        ASSERT_TRUE(rig_.StoreConfiguration());
-        rig_.StartMachine();
-        ASSERT_TRUE(rig_.StartStation({1, 2, 3, 4}, kStartTimeout));
-        ASSERT_TRUE(PumpUntil(
-            [&] {
-                for (int slot = 1; slot <= 4; ++slot) {
-                    TFormChanel* w = rig_.WindowInSlot(slot);
-                    if (w == nullptr ||
-                        rig::CameraShown(*w) != kCameraOfChip[static_cast<std::size_t>(slot - 1)]) {
-                        return false;
-                    }
-                }
-                return true;
-            },
-            kPictureTimeout));
+        ASSERT_EQ(rig_.StartOnEveryChip(true), "");
+        ASSERT_TRUE(rig_.SlotsShow(kCameraOfChip));
         rig_.Program().Access().PassButClick(); // no password: full access
     }
 

@@ -87,9 +87,7 @@ TEST_F(BoardDialogsOnBoard, TuningMapMonitorsAndNames) {
         std::ofstream ini(rig_.Root() / "sys" / "machine.ini");
         ini << "[machine]\nbridge_dword50 = 0x10\n[board1]\ndac_bus = 2\n";
     }
-    ASSERT_EQ(rig_.InstallDrivers(), "");
-    rig_.StartMachine();
-    ASSERT_TRUE(rig_.StartStation({1, 2, 3, 4}, kStartTimeout));
+    ASSERT_EQ(rig_.StartOnEveryChip(false), "");
     ASSERT_TRUE(PumpUntil([&] { return rig_.Program().Form().isVisible(); }, kStartTimeout));
     StationProgram& program = rig_.Program();
     program.Form().PassBut()->click(); // no password: full access

@@ -36,11 +36,6 @@ namespace {
 
 using namespace station;
 
-void drain_deletes() {
-    tolm_test::DrainDeletes();
-    QCoreApplication::processEvents();
-}
-
 void save(QWidget& w, const char* name) {
     EXPECT_TRUE(tolm_test::SaveScreenshot(w, TOLM_SCREENSHOT_DIR, name));
 }
@@ -116,7 +111,7 @@ TEST_F(BoardForms, CaptureTuning) {
     save(*d, "adj_gain_form.png");
 
     escape(d);
-    drain_deletes();
+    tolm_test::DrainDeletesAndEvents();
     EXPECT_TRUE(held.isNull());
     EXPECT_FALSE(registry.IsOpen(SettingsDialog::AdjGain));
     EXPECT_EQ(tables.AdcRange[2][5], 20);
@@ -133,7 +128,7 @@ TEST_F(BoardForms, CaptureTuning) {
     EXPECT_FALSE(find<QCheckBox>(d, "PCICB")->isEnabled());
     find<QCheckBox>(d, "CB2")->setChecked(true);
     registry.Free(SettingsDialog::AdjGain);
-    drain_deletes();
+    tolm_test::DrainDeletesAndEvents();
     EXPECT_TRUE(tables.NotchOff[1]);
     const std::string closed = StationText(lang(247));
     EXPECT_NE(log().rfind(closed), std::string::npos);
@@ -156,7 +151,7 @@ TEST_F(BoardForms, MonitorModes) {
     EXPECT_TRUE(tables.MonManual[2]);
     save(*d, "mon_control_form.png");
     escape(d);
-    drain_deletes();
+    tolm_test::DrainDeletesAndEvents();
     EXPECT_FALSE(tables.MonManual[2]);
     EXPECT_FALSE(registry.IsOpen(SettingsDialog::MonControl));
 
@@ -168,7 +163,7 @@ TEST_F(BoardForms, MonitorModes) {
     find<QSpinBox>(d, "UpDown2")->setValue(4);
     find<QCheckBox>(d, "FindCB")->setChecked(true);
     registry.Free(SettingsDialog::MonControl);
-    drain_deletes();
+    tolm_test::DrainDeletesAndEvents();
     EXPECT_FALSE(registry.IsOpen(SettingsDialog::MonControl));
     EXPECT_TRUE(tables.MonByFind[4]);
 }
@@ -191,7 +186,7 @@ TEST_F(BoardForms, BoardMap) {
     EXPECT_EQ(settings.HrdMap.SensAdr, 2);
     save(*d, "adj_hard_form.png");
     escape(d);
-    drain_deletes();
+    tolm_test::DrainDeletesAndEvents();
     EXPECT_EQ(settings.HrdMap, kHrdMapDefaults);
     SettingsState file;
     LoadHrdIni(base, file);
@@ -202,7 +197,7 @@ TEST_F(BoardForms, BoardMap) {
                                          [&] { return new TAdjHardForm(base, settings, nullptr); });
     d->List(HrdEntry::DacChanel)->setCurrentIndex(2);
     registry.Free(SettingsDialog::AdjHard);
-    drain_deletes();
+    tolm_test::DrainDeletesAndEvents();
     LoadHrdIni(base, file);
     EXPECT_EQ(file.HrdMap.DacChanel, 3);
 }
@@ -241,7 +236,7 @@ TEST_F(BoardForms, CameraNames) {
     grid->FinishEdit();
     save(*d, "prior_form.png");
     escape(d);
-    drain_deletes();
+    tolm_test::DrainDeletesAndEvents();
     EXPECT_EQ(tables.CamPriority[3], 5);
     EXPECT_NE(tables.CamNames[3], "Gate");
 
@@ -257,7 +252,7 @@ TEST_F(BoardForms, CameraNames) {
     d->DG1()->Editor()->selectAll();
     d->DG1()->Editor()->insert("Yard");
     registry.Free(SettingsDialog::Prior);
-    drain_deletes();
+    tolm_test::DrainDeletesAndEvents();
     EXPECT_FALSE(registry.IsOpen(SettingsDialog::Prior));
     EXPECT_EQ(tables.CamPriority[3], 4);
     EXPECT_EQ(tables.CamNames[3], "Yard");
@@ -277,12 +272,12 @@ TEST_F(BoardForms, CameraNamesReturnEndsTheEditThenIsOK) {
     grid->Editor()->selectAll();
     grid->Editor()->insert("Gate");
     key(grid->Editor(), Qt::Key_Return);
-    drain_deletes();
+    tolm_test::DrainDeletesAndEvents();
     ASSERT_TRUE(d);
     EXPECT_EQ(grid->Editor(), nullptr);
     EXPECT_TRUE(d->isVisible());
     key(grid, Qt::Key_Return);
-    drain_deletes();
+    tolm_test::DrainDeletesAndEvents();
     EXPECT_FALSE(d);
     EXPECT_FALSE(registry.IsOpen(SettingsDialog::Prior));
     EXPECT_EQ(tables.CamNames[1], "Gate");

@@ -7,6 +7,7 @@
 #include "archive/print_bitmap.h"
 #include "ui/common/qt_text.h"
 #include "temp_dir.h"
+#include "widget_input.h"
 #include "work_log_dialog_fixture.h"
 
 #include <platform/qt_ui_sink.h>
@@ -29,10 +30,6 @@
 namespace station {
 namespace {
 
-void drain_deletes() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 // The work-log fixture's program folder, log flags and clock, with the station's language file.
 class AdjPlayForm : public test::WorkLogDialogTest {
 protected:
@@ -44,7 +41,7 @@ protected:
     }
     void TearDown() override {
         registry.Free(SettingsDialog::AdjPlay);
-        drain_deletes();
+        tolm_test::DrainDeletes();
     }
 
     TAdjPlayForm* open() {
@@ -100,7 +97,7 @@ TEST_F(AdjPlayForm, ScrollBarsSetTheValuesAndARunningPlayTimerAtOnce) {
     QCoreApplication::sendEvent(form, &escape);
     EXPECT_TRUE(form->isVisible());
     form->close();
-    drain_deletes();
+    tolm_test::DrainDeletes();
     EXPECT_FALSE(form);
     EXPECT_FALSE(registry.IsOpen(SettingsDialog::AdjPlay));
     EXPECT_EQ(LogLines(),
@@ -111,14 +108,14 @@ TEST_F(AdjPlayForm, UnchangedOrFreedWithTheViewerWritesNoChangesLine) {
     QPointer<TAdjPlayForm> form = open();
     ASSERT_TRUE(form);
     form->close();
-    drain_deletes();
+    tolm_test::DrainDeletes();
     // Hiding the viewer frees it: no close step, so no changes line.
     form = open();
     ASSERT_TRUE(form);
     form->ScrollBar1()->setValue(20);
     registry.Free(SettingsDialog::AdjPlay);
     EXPECT_FALSE(form->isVisible());
-    drain_deletes();
+    tolm_test::DrainDeletes();
     EXPECT_FALSE(form);
     EXPECT_EQ(quality, 20);
     EXPECT_EQ(LogLines(), (std::vector<std::string>{Line(245, 246), Line(245, 247), Line(245, 246),
