@@ -1,14 +1,22 @@
-// What form tests do to widgets: free what was deleted later, press and release the mouse,
-// save a screenshot.
+// What form tests do to widgets: find a named child, free what was deleted later, press and
+// release the mouse, save a screenshot.
 #pragma once
 
 #include <QEvent>
 #include <QPoint>
 #include <QString>
+#include <QWidget>
 
-class QWidget;
+#include <gtest/gtest.h>
 
 namespace tolm_test {
+
+// The child of `root` named `name`, of type W; a failure of the test when there is none.
+template <class W> W* FindChild(QWidget* root, const char* name) {
+    W* w = root->findChild<W*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
 
 // Frees the objects whose deleteLater ran (as the event loop would next).
 void DrainDeletes();

@@ -302,4 +302,13 @@ struct MemoryChip {
     bool Ready(int i) { return LoadReady(d(i)) != 0; }
 };
 
+// A live engine on fakes: capture and board fakes, ports that do nothing, a fresh base state.
+struct FakeLiveStation {
+    FakeCapture capture;
+    FakeBoard board;
+    BaseState base;
+    NoLivePorts ports;
+    LiveStation live{capture, board, base, ports.Ports()};
+};
+
 } // namespace live_test

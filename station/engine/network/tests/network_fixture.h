@@ -35,7 +35,7 @@ inline void FramesOfEveryCamera(LiveStation& station) {
 // One of several stations in a test: its own live engine (fake capture and board), settings,
 // viewer, listening socket `Server` and links, whose sockets come from `makeSocket`. The
 // archive context is shared.
-template <typename Server> struct StationSide {
+template <typename Server> struct StationSide : live_test::FakeLiveStation {
     StationSide(const archive::ArchiveContext& archive, RemStation::SocketFactory makeSocket)
         : links(RemHost{settings, networkOn, live, archive, viewer}, server,
                 std::move(makeSocket)) {
@@ -45,11 +45,6 @@ template <typename Server> struct StationSide {
     StationSide(const StationSide&) = delete;
     StationSide& operator=(const StationSide&) = delete;
 
-    live_test::FakeCapture capture;
-    live_test::FakeBoard board;
-    BaseState base;
-    live_test::NoLivePorts ports;
-    LiveStation live{capture, board, base, ports.Ports()};
     SettingsState settings;
     bool networkOn = true;
     FakeViewer viewer;

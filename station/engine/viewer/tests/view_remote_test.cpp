@@ -21,7 +21,7 @@ using network_test::FakeConnection;
 using network_test::FakeServer;
 
 // A station's links over fake sockets, its link 1 joined to the other side's listening socket.
-struct Side {
+struct Side : live_test::FakeLiveStation {
     Side(ViewerPort& viewer, const archive::ArchiveContext& ctx, int serverPort) {
         settings.ServerPort = serverPort;
         links = std::make_unique<RemStations>(RemHost{settings, networkOn, live, ctx, viewer},
@@ -32,11 +32,6 @@ struct Side {
                                               });
         server.events = links.get();
     }
-    live_test::FakeCapture capture;
-    live_test::FakeBoard board;
-    BaseState base;
-    live_test::NoLivePorts ports;
-    LiveStation live{capture, board, base, ports.Ports()};
     SettingsState settings;
     bool networkOn = true;
     FakeServer server;

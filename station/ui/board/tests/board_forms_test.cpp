@@ -49,12 +49,6 @@ void escape(QWidget* w) {
     key(w, Qt::Key_Escape);
 }
 
-template <class W> W* find(QWidget* root, const char* name) {
-    W* w = root->findChild<W*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
-
 class BoardForms : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -87,27 +81,28 @@ TEST_F(BoardForms, CaptureTuning) {
     QPointer<TAdjGainForm> held(d);
     EXPECT_EQ(d->windowTitle(), lang(271));
     EXPECT_FALSE(d->windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_EQ(find<QGroupBox>(d, "PCIGB")->title(), lang(290));
-    EXPECT_EQ(find<QCheckBox>(d, "CB2")->text(), lang(196));
+    EXPECT_EQ(tolm_test::FindChild<QGroupBox>(d, "PCIGB")->title(), lang(290));
+    EXPECT_EQ(tolm_test::FindChild<QCheckBox>(d, "CB2")->text(), lang(196));
     EXPECT_TRUE(d->Timer1()->isActive());
-    auto* level = find<QSlider>(d, "ScrollBar1");
+    auto* level = tolm_test::FindChild<QSlider>(d, "ScrollBar1");
     EXPECT_EQ(level->maximum(), 63);
     EXPECT_EQ(level->tickInterval(), 2);
-    EXPECT_EQ(find<QSlider>(d, "DelayTB")->tickInterval(), 10);
+    EXPECT_EQ(tolm_test::FindChild<QSlider>(d, "DelayTB")->tickInterval(), 10);
     EXPECT_FALSE(level->isEnabled()); // automatic on
 
-    find<QSpinBox>(d, "UpDown2")->setValue(2);
-    find<QSpinBox>(d, "UpDown1")->setValue(5);
-    find<QCheckBox>(d, "CB1")->setChecked(false);
+    tolm_test::FindChild<QSpinBox>(d, "UpDown2")->setValue(2);
+    tolm_test::FindChild<QSpinBox>(d, "UpDown1")->setValue(5);
+    tolm_test::FindChild<QCheckBox>(d, "CB1")->setChecked(false);
     EXPECT_TRUE(level->isEnabled());
     level->setValue(40);
     EXPECT_EQ(tables.AdcRange[2][5], 40);
-    EXPECT_EQ(find<QLabel>(d, "Label2")->text(), "40");
-    find<QCheckBox>(d, "PCICB")->setChecked(true);
+    EXPECT_EQ(tolm_test::FindChild<QLabel>(d, "Label2")->text(), "40");
+    tolm_test::FindChild<QCheckBox>(d, "PCICB")->setChecked(true);
     EXPECT_TRUE(pci_fix);
     // Automatic control moves the shown level on the timer.
     tables.AdcRange[2][5] = 12;
-    EXPECT_TRUE(tolm_test::RunLoopUntil([&] { return find<QLabel>(d, "Label2")->text() == "12"; }));
+    EXPECT_TRUE(tolm_test::RunLoopUntil(
+        [&] { return tolm_test::FindChild<QLabel>(d, "Label2")->text() == "12"; }));
     save(*d, "adj_gain_form.png");
 
     escape(d);
@@ -124,9 +119,9 @@ TEST_F(BoardForms, CaptureTuning) {
     d = OpenSettingsDialog<TAdjGainForm>(registry, SettingsDialog::AdjGain, [&] {
         return new TAdjGainForm({base, tables, pci_fix, nullptr, bridge, library});
     });
-    EXPECT_EQ(find<QGroupBox>(d, "PCIGB")->title(), lang(291));
-    EXPECT_FALSE(find<QCheckBox>(d, "PCICB")->isEnabled());
-    find<QCheckBox>(d, "CB2")->setChecked(true);
+    EXPECT_EQ(tolm_test::FindChild<QGroupBox>(d, "PCIGB")->title(), lang(291));
+    EXPECT_FALSE(tolm_test::FindChild<QCheckBox>(d, "PCICB")->isEnabled());
+    tolm_test::FindChild<QCheckBox>(d, "CB2")->setChecked(true);
     registry.Free(SettingsDialog::AdjGain);
     tolm_test::DrainDeletesAndEvents();
     EXPECT_TRUE(tables.NotchOff[1]);
@@ -141,13 +136,13 @@ TEST_F(BoardForms, MonitorModes) {
     });
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->windowTitle(), lang(162));
-    EXPECT_EQ(find<QCheckBox>(d, "ManualCB")->text(), lang(163));
-    find<QSpinBox>(d, "UpDown2")->setValue(2);
-    find<QCheckBox>(d, "ManualCB")->setChecked(true);
-    find<QSpinBox>(d, "UpDown2")->setValue(3);
-    EXPECT_FALSE(find<QCheckBox>(d, "ManualCB")->isChecked());
-    find<QSpinBox>(d, "UpDown2")->setValue(2);
-    EXPECT_TRUE(find<QCheckBox>(d, "ManualCB")->isChecked());
+    EXPECT_EQ(tolm_test::FindChild<QCheckBox>(d, "ManualCB")->text(), lang(163));
+    tolm_test::FindChild<QSpinBox>(d, "UpDown2")->setValue(2);
+    tolm_test::FindChild<QCheckBox>(d, "ManualCB")->setChecked(true);
+    tolm_test::FindChild<QSpinBox>(d, "UpDown2")->setValue(3);
+    EXPECT_FALSE(tolm_test::FindChild<QCheckBox>(d, "ManualCB")->isChecked());
+    tolm_test::FindChild<QSpinBox>(d, "UpDown2")->setValue(2);
+    EXPECT_TRUE(tolm_test::FindChild<QCheckBox>(d, "ManualCB")->isChecked());
     EXPECT_TRUE(tables.MonManual[2]);
     save(*d, "mon_control_form.png");
     escape(d);
@@ -160,8 +155,8 @@ TEST_F(BoardForms, MonitorModes) {
         return new TFormMonControl(base.LangList, tables);
     });
     ASSERT_NE(d, nullptr);
-    find<QSpinBox>(d, "UpDown2")->setValue(4);
-    find<QCheckBox>(d, "FindCB")->setChecked(true);
+    tolm_test::FindChild<QSpinBox>(d, "UpDown2")->setValue(4);
+    tolm_test::FindChild<QCheckBox>(d, "FindCB")->setChecked(true);
     registry.Free(SettingsDialog::MonControl);
     tolm_test::DrainDeletesAndEvents();
     EXPECT_FALSE(registry.IsOpen(SettingsDialog::MonControl));
@@ -177,8 +172,8 @@ TEST_F(BoardForms, BoardMap) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->windowTitle(), lang(161));
     EXPECT_FALSE(d->windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_EQ(find<QGroupBox>(d, "Sens_GB")->title(), lang(284));
-    EXPECT_EQ(find<QLabel>(d, "Upr_Chanel_L")->text(), lang(279));
+    EXPECT_EQ(tolm_test::FindChild<QGroupBox>(d, "Sens_GB")->title(), lang(284));
+    EXPECT_EQ(tolm_test::FindChild<QLabel>(d, "Upr_Chanel_L")->text(), lang(279));
     QComboBox* sens = d->List(HrdEntry::SensAdr);
     EXPECT_EQ(sens->itemText(1), "75");
     EXPECT_EQ(d->List(HrdEntry::UprChanel)->currentText(), "4");

@@ -55,12 +55,6 @@ void type(QWidget* w, int key, const QString& text = {}) {
     QApplication::sendEvent(w, &release);
 }
 
-template <class W> W* find(QWidget* root, const char* name) {
-    W* w = root->findChild<W*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
-
 class AdjFoundForm : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -151,28 +145,28 @@ TEST_F(AdjFoundForm, ShowsEveryPageLoadedFromTheWindow) {
     w.NetJpeg = 1;
     w.ChNumber = 2;
     w.Detection.PointCount = 0;
-    find<QToolButton>(window, "FindBtn")->click();
+    tolm_test::FindChild<QToolButton>(window, "FindBtn")->click();
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(live.AdjFound.OpenFor(1));
-    EXPECT_EQ(find<QScrollBar>(dialog, "SB1")->value(), 44);
-    EXPECT_EQ(find<QLabel>(dialog, "Label1")->text(), "17.3%");
-    EXPECT_FALSE(find<QScrollBar>(dialog, "SB5")->isEnabled());
-    EXPECT_TRUE(find<QCheckBox>(dialog, "UseOutputCB")->isChecked());
-    EXPECT_EQ(find<QLineEdit>(dialog, "OutputPinEd")->text(), "6");
-    EXPECT_TRUE(find<QLineEdit>(dialog, "Edit1")->isEnabled());
-    EXPECT_EQ(find<QLineEdit>(dialog, "Edit1")->text(), "alarm.wav");
-    EXPECT_EQ(find<QScrollBar>(dialog, "SatSB")->value(), 40);
-    EXPECT_EQ(find<QComboBox>(dialog, "CamSelectCB")->currentIndex(), 2);
-    EXPECT_EQ(find<QComboBox>(dialog, "CamSelectCB")->count(), 16);
-    EXPECT_EQ(find<QComboBox>(dialog, "RemSelectCB")->count(), 21);
-    EXPECT_EQ(find<QComboBox>(dialog, "ChSelectCB")->currentText(), "2");
+    EXPECT_EQ(tolm_test::FindChild<QScrollBar>(dialog, "SB1")->value(), 44);
+    EXPECT_EQ(tolm_test::FindChild<QLabel>(dialog, "Label1")->text(), "17.3%");
+    EXPECT_FALSE(tolm_test::FindChild<QScrollBar>(dialog, "SB5")->isEnabled());
+    EXPECT_TRUE(tolm_test::FindChild<QCheckBox>(dialog, "UseOutputCB")->isChecked());
+    EXPECT_EQ(tolm_test::FindChild<QLineEdit>(dialog, "OutputPinEd")->text(), "6");
+    EXPECT_TRUE(tolm_test::FindChild<QLineEdit>(dialog, "Edit1")->isEnabled());
+    EXPECT_EQ(tolm_test::FindChild<QLineEdit>(dialog, "Edit1")->text(), "alarm.wav");
+    EXPECT_EQ(tolm_test::FindChild<QScrollBar>(dialog, "SatSB")->value(), 40);
+    EXPECT_EQ(tolm_test::FindChild<QComboBox>(dialog, "CamSelectCB")->currentIndex(), 2);
+    EXPECT_EQ(tolm_test::FindChild<QComboBox>(dialog, "CamSelectCB")->count(), 16);
+    EXPECT_EQ(tolm_test::FindChild<QComboBox>(dialog, "RemSelectCB")->count(), 21);
+    EXPECT_EQ(tolm_test::FindChild<QComboBox>(dialog, "ChSelectCB")->currentText(), "2");
     EXPECT_EQ(dialog->Pages()->tabText(0), LangText(base.LangList, 59));
     EXPECT_EQ(dialog->windowTitle(), LangText(base.LangList, 5));
 
     // The standard grid, shown on the window while the dialog is open.
-    find<QPushButton>(dialog, "B1")->click();
+    tolm_test::FindChild<QPushButton>(dialog, "B1")->click();
     dialog->Timer1Timer();
-    EXPECT_EQ(find<QLabel>(dialog, "Label11")->text(), "4000");
+    EXPECT_EQ(tolm_test::FindChild<QLabel>(dialog, "Label11")->text(), "4000");
     Frame();
     const QImage& picture = window->Panel1()->Picture();
     const int px = PerMilleToPixel(window->Panel1()->width(), w.Detection.PointX[0]);
@@ -200,7 +194,7 @@ TEST_F(AdjFoundForm, NumberEditsFilterKeysAndPastes) {
     window->Window().MinimizeTime = 20;
     Open(1);
     dialog->Timer1Timer();
-    QLineEdit* pin = find<QLineEdit>(dialog, "OutputPinEd");
+    QLineEdit* pin = tolm_test::FindChild<QLineEdit>(dialog, "OutputPinEd");
     pin->selectAll();
     type(pin, Qt::Key_9, "9");
     EXPECT_EQ(pin->text(), "1");
@@ -214,7 +208,7 @@ TEST_F(AdjFoundForm, NumberEditsFilterKeysAndPastes) {
 
     // Pasted text that is no number is refused: the edit keeps its last text.
     recorder->clear();
-    QLineEdit* minimize = find<QLineEdit>(dialog, "MinimizeTimeEd");
+    QLineEdit* minimize = tolm_test::FindChild<QLineEdit>(dialog, "MinimizeTimeEd");
     minimize->selectAll();
     QGuiApplication::clipboard()->setText("3x");
     minimize->paste();
@@ -233,7 +227,7 @@ TEST_F(AdjFoundForm, SoundFileIsTakenOnEnter) {
     window->Window().UseSound = 1;
     window->Window().UseSpeaker = 0;
     Open(1);
-    QLineEdit* edit1 = find<QLineEdit>(dialog, "Edit1");
+    QLineEdit* edit1 = tolm_test::FindChild<QLineEdit>(dialog, "Edit1");
     edit1->setFocus();
     edit1->selectAll();
     for (QChar ch : QString("siren.wav")) {
@@ -247,7 +241,7 @@ TEST_F(AdjFoundForm, EscapeCancels) {
     window->Window().Detection.Threshold = 10;
     Open(1);
     dialog->Timer1Timer();
-    find<QScrollBar>(dialog, "SB1")->setValue(200);
+    tolm_test::FindChild<QScrollBar>(dialog, "SB1")->setValue(200);
     EXPECT_EQ(window->Window().Detection.Threshold, 200);
     type(dialog, Qt::Key_Escape);
     EXPECT_EQ(window->Window().Detection.Threshold, 10);
@@ -260,7 +254,7 @@ TEST_F(AdjFoundForm, EscapeCancels) {
 TEST_F(AdjFoundForm, OutsideFreeAndTheWindowsDestructionRunNoCancel) {
     Open(1);
     dialog->Timer1Timer();
-    find<QScrollBar>(dialog, "SB1")->setValue(200);
+    tolm_test::FindChild<QScrollBar>(dialog, "SB1")->setValue(200);
     registry.Free(kSystemStatusFrees);
     EXPECT_FALSE(live.AdjFound.Open);
     drain_deletes();
@@ -271,7 +265,7 @@ TEST_F(AdjFoundForm, OutsideFreeAndTheWindowsDestructionRunNoCancel) {
     EXPECT_NE(log.find(base.LangList[247]), std::string::npos) << "the closing line";
 
     // Reopened, then the window goes: the dialog goes with it.
-    find<QToolButton>(window, "FindBtn")->click();
+    tolm_test::FindChild<QToolButton>(window, "FindBtn")->click();
     ASSERT_TRUE(dialog);
     delete window;
     window = nullptr;
