@@ -125,7 +125,7 @@ BOOL VFWAPI DrawDibDraw(HDRAWDIB hdd, HDC hdc, int xDst, int yDst, int dxDst, in
         return FALSE;
     }
 
-    // The part of the destination that is drawn: all of it through a painter, what falls
+    // What of the destination is drawn: all of it through a painter, what falls
     // inside the bitmap of a memory context (pixels outside it are never converted).
     int left = 0;
     int top = 0;
