@@ -186,12 +186,12 @@ int main(int argc, char** argv) {
     for (Simd s : levels) {
         const std::string bgrx = std::string("422tobgrx/sse/") + SimdName(s);
         if (s >= Simd::Avx2 && libyuv > 0 && rep.Get(bgrx) > 0)
-            std::printf("target: %s %.2f x libyuv (at most 1.00)\n", bgrx.c_str(),
+            std::printf("target: %s_vs_libyuv %.2f (at most 1.00)\n", bgrx.c_str(),
                         rep.Get(bgrx) / libyuv);
     }
     const std::string sse_411 = std::string("411to422/sse/") + SimdName(pixaro::ChosenPath().simd);
     if (rep.Get(sse_411) > 0 && rep.Get("memcpy/yuy2") > 0)
-        std::printf("target: %s %.2f x memcpy (at most 1.50)\n", sse_411.c_str(),
+        std::printf("target: %s_vs_memcpy %.2f (at most 1.50)\n", sse_411.c_str(),
                     rep.Get(sse_411) / rep.Get("memcpy/yuy2"));
     return 0;
 }

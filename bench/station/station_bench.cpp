@@ -168,10 +168,10 @@ void BM_StationPipeline(benchmark::State& state) {
     if (state.range(1) == 1) { // the targets hold at the default pacing
         const char* name = kFormatNames[static_cast<int>(format_run)];
         const double station_limit = format_run == Format::Default ? 10 : 25;
-        std::printf("target: station_core_share_%s %.1f %% (at most %.0f %%)\n", name,
+        std::printf("target: station_core_share_pct_%s %.1f (at most %.0f)\n", name,
                     100 * station_cpu / wall, station_limit);
         if (format_run == Format::Default) {
-            std::printf("target: process_core_share_%s %.1f %% (at most 40 %%)\n", name,
+            std::printf("target: process_core_share_pct_%s %.1f (at most 40)\n", name,
                         100 * process_cpu / wall);
         }
         // A few frames of the measured span fall to camera switches and start-up skips.
