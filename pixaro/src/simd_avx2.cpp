@@ -29,6 +29,16 @@ __m256i NextPairs(__m256i x) {
     return _mm256_permutevar8x32_epi32(x, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7));
 }
 
+// Asks for the source 2 KB and the destination 4 KB ahead of a block being converted (the
+// destination for writing, two lines: the block's 128 bytes). A frame larger than the
+// second-level cache otherwise waits on every line it reads and on every line it writes;
+// past a row's or frame's end the hint is dropped, never faulted.
+[[gnu::always_inline]] inline void PrefetchBlock(const std::uint8_t* in, std::uint8_t* out) {
+    _mm_prefetch(reinterpret_cast<const char*>(in + 2048), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(out + 4096), _MM_HINT_ET0);
+    _mm_prefetch(reinterpret_cast<const char*>(out + 4096 + 64), _MM_HINT_ET0);
+}
+
 // Two groups: the low lane holds group g, the high lane group g + 1.
 __m256i TwoGroups411To422(__m256i in, __m256i first, __m256i second) {
     const __m256i ones = _mm256_set1_epi8(-1);
@@ -161,12 +171,13 @@ struct Sums16 {
 }
 
 // The 64 bytes of 16 pixels from lanes holding pixels [0-3 | 8-11] (a) and [4-7 | 12-15] (c):
-// three overlapping stores, each later one rewriting the wrong half of the one before, so only
-// one lane crossing is needed.
+// four 16-byte stores, the high lanes written straight from the register, so no lane crossing
+// is needed.
 [[gnu::always_inline]] inline void Store16Pixels(std::uint8_t* out, __m256i a, __m256i c) {
-    Store256(out, a);
-    Store256(out + 16, c);
-    Store256(out + 32, _mm256_permute2x128_si256(a, c, 0x31));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(a));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm256_castsi256_si128(c));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm256_extracti128_si256(a, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 48), _mm256_extracti128_si256(c, 1));
 }
 
 // 32 pixels: each channel of both halves saturated by one pack.
@@ -198,6 +209,7 @@ std::uint32_t SseRow256(std::uint8_t* dst, const std::uint8_t* src, std::uint32_
     std::uint32_t k = 0;
     for (; k + 16 < pairs; k += 16) {
         const std::uint8_t* in = src + std::size_t{k} * 4;
+        PrefetchBlock(in, dst + std::size_t{k} * 8);
         const Sums16 a = SseSums16(Load256(in), Load256(in + 4));
         const Sums16 b = SseSums16(Load256(in + 32), Load256(in + 36));
         SseOut32(dst + std::size_t{k} * 8, a, b);

@@ -71,6 +71,16 @@ __m512i Load512(const std::uint8_t* p) {
     return _mm512_loadu_si512(p);
 }
 
+// Asks for the source 1 KB and the destination 2 KB ahead of a 64-pixel run (the destination
+// for writing, its four lines). A frame larger than the second-level cache otherwise waits on
+// every line it reads and on every line it writes; past a row's or frame's end the hint is
+// dropped, never faulted.
+[[gnu::always_inline]] inline void PrefetchRun(const std::uint8_t* in, std::uint8_t* out) {
+    _mm_prefetch(reinterpret_cast<const char*>(in + 1024), _MM_HINT_T0);
+    for (int line = 0; line < 4; ++line)
+        _mm_prefetch(reinterpret_cast<const char*>(out + 2048 + 64 * line), _MM_HINT_ET0);
+}
+
 // The sums shifted right by 4, not yet saturated, of 32 pixels in pixel order.
 struct Sums {
     __m512i b, g, r;
@@ -222,6 +232,7 @@ std::uint32_t RowFixedSseAvx512(std::uint8_t* dst, const std::uint8_t* src, std:
     std::uint32_t k = 0;
     for (; k + 32 < pairs; k += 32) {
         const std::uint8_t* in = src + std::size_t{k} * 4;
+        PrefetchRun(in, dst + std::size_t{k} * 8);
         const __m512i xa = Load512(in);
         const __m512i xb = Load512(in + 64);
         const Sums a = Sums32(xa, ChromaInRow(xa, in, merged));
