@@ -71,22 +71,6 @@ bool below(const fs::path& path, const fs::path& folder) {
     return true;
 }
 
-// The bytes of the regular files below `folder` (symbolic links are not followed).
-std::uint64_t used_bytes(const fs::path& folder) {
-    std::uint64_t total = 0;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator
-             it(folder, fs::directory_options::skip_permission_denied, ec),
-         end;
-         !ec && it != end; it.increment(ec)) {
-        struct stat st {};
-        if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            total += std::uint64_t(st.st_size);
-        }
-    }
-    return total;
-}
-
 } // namespace
 
 bool active() {
@@ -112,7 +96,7 @@ std::optional<Space> space_of(const fs::path& path) {
     }
     Disk& d = disk();
     std::lock_guard lock(d.settings);
-    const std::uint64_t used = used_bytes(d.folder);
+    const std::uint64_t used = small_disk_bytes_below(d.folder);
     return Space{d.bytes, used < d.bytes ? d.bytes - used : 0};
 }
 
@@ -126,7 +110,7 @@ bool room_for(std::uint64_t growth) {
     }
     Disk& d = disk();
     std::lock_guard lock(d.settings);
-    const std::uint64_t used = used_bytes(d.folder);
+    const std::uint64_t used = small_disk_bytes_below(d.folder);
     return used <= d.bytes && growth <= d.bytes - used;
 }
 
@@ -138,6 +122,22 @@ void set_small_disk(const std::filesystem::path& folder, std::uint64_t bytes) {
     d.folder = small_disk::canonical_form(folder);
     d.bytes = bytes;
     d.on = true;
+}
+
+std::uint64_t small_disk_bytes_below(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    std::uint64_t total = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator
+             it(folder, fs::directory_options::skip_permission_denied, ec),
+         end;
+         !ec && it != end; it.increment(ec)) {
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            total += std::uint64_t(st.st_size);
+        }
+    }
+    return total;
 }
 
 void clear_small_disk() {

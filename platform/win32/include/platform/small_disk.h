@@ -16,5 +16,8 @@ namespace platform {
 void set_small_disk(const std::filesystem::path& folder, std::uint64_t bytes);
 // No small disk in this process.
 void clear_small_disk();
+// The bytes a small disk at `folder` counts: the sizes of the regular files below it (symbolic
+// links are not followed).
+std::uint64_t small_disk_bytes_below(const std::filesystem::path& folder);
 
 } // namespace platform
