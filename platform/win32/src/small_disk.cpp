@@ -24,10 +24,15 @@ struct Disk {
     std::mutex growth; // held across the check and the change of a growing file call
 };
 
+// `p` absolute with its symbolic links resolved, as far as that can be told.
 fs::path canonical_form(const fs::path& p) {
     std::error_code ec;
-    fs::path out = fs::weakly_canonical(fs::absolute(p, ec), ec);
-    return ec ? fs::absolute(p).lexically_normal() : out;
+    const fs::path absolute = fs::absolute(p, ec);
+    if (ec) {
+        return p.lexically_normal();
+    }
+    fs::path out = fs::weakly_canonical(absolute, ec);
+    return ec ? absolute.lexically_normal() : out;
 }
 
 // TOLM_DISK_BYTES (and TOLM_DISK_FOLDER) as the process found them.
