@@ -7,8 +7,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 namespace small_disk {
@@ -16,11 +20,48 @@ namespace {
 
 namespace fs = std::filesystem;
 
+struct CloseDir {
+    void operator()(DIR* d) const { ::closedir(d); }
+};
+using DirStream = std::unique_ptr<DIR, CloseDir>;
+
+// The sizes of the regular files in `dir` and the folders below it, read from its start
+// (symbolic links are not followed). The disk is counted about once a frame, so this works on
+// descriptors and allocates nothing for the folder itself.
+std::uint64_t bytes_in(DIR* dir) {
+    std::uint64_t total = 0;
+    ::rewinddir(dir);
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue; // gone meanwhile
+        }
+        if (S_ISREG(st.st_mode)) {
+            total += std::uint64_t(st.st_size);
+        } else if (S_ISDIR(st.st_mode)) {
+            const int fd =
+                ::openat(::dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            DirStream sub(fd >= 0 ? ::fdopendir(fd) : nullptr);
+            if (sub) {
+                total += bytes_in(sub.get());
+            } else if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    return total;
+}
+
 struct Disk {
     std::atomic<bool> on{false};
     std::mutex settings; // folder and bytes
     fs::path folder;     // absolute, symbolic links resolved
     std::uint64_t bytes = 0;
+    DirStream dir;     // the folder, opened at its first count
     std::mutex growth; // held across the check and the change of a growing file call
 };
 
@@ -95,13 +136,21 @@ bool holds(const fs::path& path) {
     return !folder.empty() && below(canonical_form(path), folder);
 }
 
+// The bytes below the disk's folder now; call with `d.settings` held.
+std::uint64_t used_bytes(Disk& d) {
+    if (!d.dir) {
+        d.dir.reset(::opendir(d.folder.c_str()));
+    }
+    return d.dir ? bytes_in(d.dir.get()) : 0;
+}
+
 std::optional<Space> space_of(const fs::path& path) {
     if (!holds(path)) {
         return std::nullopt;
     }
     Disk& d = disk();
     std::lock_guard lock(d.settings);
-    const std::uint64_t used = small_disk_bytes_below(d.folder);
+    const std::uint64_t used = used_bytes(d);
     return Space{d.bytes, used < d.bytes ? d.bytes - used : 0};
 }
 
@@ -115,7 +164,7 @@ bool room_for(std::uint64_t growth) {
     }
     Disk& d = disk();
     std::lock_guard lock(d.settings);
-    const std::uint64_t used = small_disk_bytes_below(d.folder);
+    const std::uint64_t used = used_bytes(d);
     return used <= d.bytes && growth <= d.bytes - used;
 }
 
@@ -125,30 +174,21 @@ void set_small_disk(const std::filesystem::path& folder, std::uint64_t bytes) {
     small_disk::Disk& d = small_disk::disk();
     std::lock_guard lock(d.settings);
     d.folder = small_disk::canonical_form(folder);
+    d.dir.reset();
     d.bytes = bytes;
     d.on = true;
 }
 
 std::uint64_t small_disk_bytes_below(const std::filesystem::path& folder) {
-    namespace fs = std::filesystem;
-    std::uint64_t total = 0;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator
-             it(folder, fs::directory_options::skip_permission_denied, ec),
-         end;
-         !ec && it != end; it.increment(ec)) {
-        struct stat st {};
-        if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            total += std::uint64_t(st.st_size);
-        }
-    }
-    return total;
+    const small_disk::DirStream dir(::opendir(folder.c_str()));
+    return dir ? small_disk::bytes_in(dir.get()) : 0;
 }
 
 void clear_small_disk() {
     small_disk::Disk& d = small_disk::disk();
     std::lock_guard lock(d.settings);
     d.on = false;
+    d.dir.reset();
 }
 
 } // namespace platform
