@@ -409,7 +409,8 @@ TEST_P(Soak, TheStationKeepsWorkingAcrossTheWrapAndThroughTheFaults) {
     Figure(label + " archive_frames_while_full", while_full);
     Figure(label + " archive_frames_after_free", after_free);
     Figure(label + " reconnects", reconnected ? 1 : 0);
-    Figure(label + " faults_survived", main_exit == 0 ? (long long)scheduled : 0);
+    Figure(label + " faults_survived",
+           main_exit == 0 ? (long long)scheduled + (fill.filled && fill.freed ? 1 : 0) : 0);
     Figure(label + " rss_start_kb", rss_start);
     Figure(label + " rss_end_kb", rss_end);
     Figure(label + " work_log_lines", (long long)log_lines);
