@@ -4,9 +4,14 @@
 // window 2 alarms on sensor input 5 closed; both record their alarm frames (window 1 as JPEG,
 // window 2 as BMP), energise a relay (3 held 5 s, longer than an object's crossing, 4 while the
 // alarm lasts), switch their camera to alarm monitor 1 (so each alarm writes the crosspoint)
-// and window 1 sounds the speaker. Every work-log category is on.
+// and window 1 sounds the speaker. Every work-log category is on. The archive is linear (kept
+// until the disk is full, never overwritten) in the program folder with the default minimum of
+// free space.
 #include "camera/adj_found_model.h"
 #include "four_windows.h"
+
+#include "base/program_dir.h"
+#include "settings/settings_files.h"
 
 #include <cstdio>
 
@@ -53,6 +58,15 @@ int main(int argc, char** argv) {
     };
     if (!station::SaveFourWindows(argv[1], setUp)) {
         std::fprintf(stderr, "configuration 1 could not be written to %s\n", argv[1]);
+        return 1;
+    }
+    BaseState base;
+    SetProgramDir(base, argv[1]);
+    SettingsState settings;
+    LoadBufIni(base, settings);
+    settings.CyclicWrite = false;
+    if (!SaveBufIni(base, settings)) {
+        std::fprintf(stderr, "the archive settings could not be written to %s\n", argv[1]);
         return 1;
     }
     return 0;

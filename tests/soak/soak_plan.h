@@ -1,7 +1,8 @@
 // The soak's plan for one crossing of a tick wrap: the platform tick the stations start at, the
-// machine's scenes and scheduled faults (machine.ini), and the times the main station and the
-// peer take their screenshots. Everything repeats in one-minute cycles; the wrap lies at the
-// start of cycle 1, and one alarm of each kind straddles it.
+// machine's scenes and scheduled faults (machine.ini), the times the main station and the peer
+// take their screenshots, and when the test fills the main station's archive disk. Everything
+// repeats in one-minute cycles; the wrap lies at the start of cycle 1, and one alarm of each kind
+// straddles it.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,10 @@ inline constexpr std::uint32_t kBackShot = 30000; // window 3 live again
 inline constexpr std::uint32_t kStuckAt = 36000;
 inline constexpr std::uint32_t kSensorAt = 36500; // input 5 closed
 inline constexpr std::uint32_t kSensorMs = 15000;
+// The main station's archive disk, in cycle 1 only: filled from the outside before the sensor
+// alarm starts, so the alarm's first frames find it full, and freed while the alarm lasts.
+inline constexpr std::uint32_t kFillAt = 33000;
+inline constexpr std::uint32_t kFreeAt = 44000;
 // The alarms across the wrap.
 inline constexpr std::uint32_t kStraddleMotion = 1000; // before the wrap
 inline constexpr std::uint32_t kStraddleSensor = 500;

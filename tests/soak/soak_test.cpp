@@ -1,11 +1,13 @@
 // The soak: the real station `tolm` as a process (the main station) and a peer station showing
 // its cameras over a link, both started one minute before a tick wrap (2^31, then 2^32) and run
 // across it on the free-running virtual board, under the machine's scheduled scenes and faults
-// (soak_plan.h). Afterwards everything is checked from the outside: the stations' screenshots,
-// the machine's record log, the archive read back with the archive reader, the work log and
-// the resident size sampled while it ran. Each run prints its figures as "soak: <name> <value>"
-// and the test ends with "N passed, M failed". TOLM_SOAK_S (seconds, default 240) sets the whole
-// run's length, shared by the two wraps.
+// (soak_plan.h). The main station's archive lies on a small disk that the test fills from the
+// outside in cycle 1 and frees again (soak_disk.h). Afterwards everything is checked from the
+// outside: the stations' screenshots, the machine's record log, the archive read back with the
+// archive reader, the work log and the resident size sampled while it ran. Each run prints its
+// figures as "soak: <name> <value>" and the test ends with "N passed, M failed". TOLM_SOAK_S
+// (seconds, default 240) sets the whole run's length, shared by the two wraps.
+#include "soak_disk.h"
 #include "soak_outside.h"
 #include "soak_plan.h"
 #include "soak_records.h"
@@ -87,6 +89,11 @@ TEST_P(Soak, TheStationKeepsWorkingAcrossTheWrapAndThroughTheFaults) {
     const std::string configure = std::string(TOLM_SOAK_CONFIGURATION) + " " + a.program.string() +
                                   " > " + (temp / "conf.log").string() + " 2>&1";
     ASSERT_EQ(std::system(configure.c_str()), 0) << ReadText(temp / "conf.log");
+    const std::uint64_t disk_bytes = DiskBytes(FolderBytes(a.program), plan.cycles);
+    // Left by the filler: less than the free-space rule's margin, room for the work log.
+    constexpr std::uint64_t kFillRoom = 1'000'000;
+    DiskFiller filler(a.program, disk_bytes);
+    FillSeen fill;
 
     // The peer is killed ten seconds before the wrap and started again two seconds after it,
     // at the tick the main station has then; it shows the main station's cameras.
@@ -116,9 +123,12 @@ TEST_P(Soak, TheStationKeepsWorkingAcrossTheWrapAndThroughTheFaults) {
         const auto at = [&](std::uint32_t ms) {
             std::this_thread::sleep_until(t0 + std::chrono::milliseconds(ms));
         };
-        station::test::StationProcess main_station(
-            a.program, a.root, temp / "a-err.txt", int(plan.run_ms() + 1000),
-            with_tick(shot_env("a", plan.shots), plan.start));
+        std::vector<std::string> main_env = with_tick(shot_env("a", plan.shots), plan.start);
+        for (std::string& e : DiskEnvironment(a.program, disk_bytes)) {
+            main_env.push_back(std::move(e));
+        }
+        station::test::StationProcess main_station(a.program, a.root, temp / "a-err.txt",
+                                                   int(plan.run_ms() + 1000), main_env);
         auto peer = std::make_unique<station::test::StationProcess>(
             b.program, b.root, temp / "b-err.txt", 0,
             with_tick(shot_env("b", peer_shots), plan.start));
@@ -134,6 +144,17 @@ TEST_P(Soak, TheStationKeepsWorkingAcrossTheWrapAndThroughTheFaults) {
         peer = std::make_unique<station::test::StationProcess>(
             b.program, b.root, temp / "b2-err.txt", int(plan.run_ms() - restart_ms),
             with_tick(shot_env("b2", peer2_shots), plan.start + std::uint32_t(elapsed)));
+        // The archive's disk filled, looked at once a frame being written then is done, and
+        // again just before it is freed.
+        at(kCycleMs + kFillAt);
+        fill.filled = filler.Fill(kFillRoom);
+        fill.fill_time = archive::host_local_time();
+        at(kCycleMs + kFillAt + 2000);
+        fill.at_fill = ReadArchive(a.program);
+        at(kCycleMs + kFreeAt);
+        fill.at_free = ReadArchive(a.program);
+        fill.freed = filler.Free();
+        fill.free_time = archive::host_local_time();
         main_exit = main_station.wait(std::chrono::milliseconds(plan.run_ms()) + 120s);
         peer2_exit = peer->wait(60s);
         rss = sampler.samples();
@@ -308,6 +329,38 @@ TEST_P(Soak, TheStationKeepsWorkingAcrossTheWrapAndThroughTheFaults) {
           missing);
     Check(label + " every stored frame decodes", undecoded == 0, std::to_string(undecoded));
 
+    // The archive's disk: filled and freed; what was stored before is all there; nothing was
+    // stored while it was full, though the sensor alarm lasted (its relay on) from before the
+    // free; its frames after the free show that recording went on.
+    Check(label + " archive disk filled and freed", fill.filled && fill.freed,
+          std::to_string(FolderBytes(a.program)) + " of " + std::to_string(disk_bytes));
+    const std::string lost = LostFrames(fill.at_fill, stored);
+    Check(label + " no frame stored before the disk filled is lost",
+          !fill.at_fill.empty() && lost.empty(), lost);
+    const double settled = fill.fill_time + 2.0 / 86400;
+    const auto stored_between = [&](double from, double to, int camera) {
+        return std::count_if(stored.begin(), stored.end(), [&](const Stored& s) {
+            return s.record.time >= from && s.record.time < to &&
+                   (camera == 0 || s.record.camera == camera);
+        });
+    };
+    const long long while_full = (long long)fill.at_free.size() - (long long)fill.at_fill.size();
+    Check(label + " no frame stored while the disk was full",
+          while_full == 0 && stored_between(settled, fill.free_time, 0) == 0,
+          std::to_string(while_full) + " frames");
+    // (Pulses are in ms since the start.)
+    const std::uint32_t fill_ms = kCycleMs + kFillAt;
+    const std::uint32_t free_ms = kCycleMs + kFreeAt;
+    std::string sensor_pulses_seen;
+    const bool alarm_while_full = std::any_of(sensor.begin(), sensor.end(), [&](const Pulse& p) {
+        sensor_pulses_seen += "+" + std::to_string(p.on) + "..+" + std::to_string(p.off) + " ";
+        return p.on >= fill_ms && p.on + 2000 <= free_ms && (p.off == 0 || p.off >= free_ms);
+    });
+    Check(label + " the sensor alarm lasted while the disk was full", alarm_while_full,
+          sensor_pulses_seen);
+    const long long after_free = stored_between(fill.free_time, 1e9, 7);
+    Check(label + " recording goes on once the disk is freed", after_free > 0);
+
     // The work log: the station's start and, after the wrap, its stop, once each.
     std::string log_text;
     for (const auto& entry : fs::directory_iterator(a.program)) {
@@ -350,8 +403,14 @@ TEST_P(Soak, TheStationKeepsWorkingAcrossTheWrapAndThroughTheFaults) {
     Figure(label + " alarms_sensor", (long long)sensor.size());
     Figure(label + " tones", (long long)records.tones.size());
     Figure(label + " archive_frames", (long long)stored.size());
+    Figure(label + " archive_disk_bytes", (long long)disk_bytes);
+    Figure(label + " disk_fills", fill.filled ? 1 : 0);
+    Figure(label + " archive_frames_before_fill", (long long)fill.at_fill.size());
+    Figure(label + " archive_frames_while_full", while_full);
+    Figure(label + " archive_frames_after_free", after_free);
     Figure(label + " reconnects", reconnected ? 1 : 0);
-    Figure(label + " faults_survived", main_exit == 0 ? (long long)scheduled : 0);
+    Figure(label + " faults_survived",
+           main_exit == 0 ? (long long)scheduled + (fill.filled && fill.freed ? 1 : 0) : 0);
     Figure(label + " rss_start_kb", rss_start);
     Figure(label + " rss_end_kb", rss_end);
     Figure(label + " work_log_lines", (long long)log_lines);

@@ -1,5 +1,6 @@
 // System folders and the path-level file calls: copy, delete, create folder, attributes.
 #include "file_support.h"
+#include "small_disk.h"
 #include "win32_owners/unique_fd.h"
 
 #include "platform/paths.h"
@@ -56,6 +57,36 @@ int copy_data(int from, int to) {
     }
 }
 
+// Writes the copy of the open file `in` (described by `src`) to `to`; an error code.
+DWORD write_copy(int in, const std::filesystem::path& to, const struct stat& src,
+                 bool fail_if_exists) {
+    const int create = fail_if_exists ? (O_CREAT | O_EXCL) : (O_CREAT | O_TRUNC);
+    win32_owners::UniqueFd out(
+        ::open(to.c_str(), O_WRONLY | O_CLOEXEC | create, src.st_mode & 07777));
+    if (!out.valid()) {
+        return platform::win32_error_from_errno(errno, to);
+    }
+    const int err = copy_data(in, out.get());
+    if (err != 0) {
+        out.reset();
+        ::unlink(to.c_str()); // no half-copied file stays behind
+        return platform::win32_error_from_errno(err, to);
+    }
+    // The copy keeps the source's last-write time, as on Windows.
+    const struct timespec times[2] = {src.st_atim, src.st_mtim};
+    ::futimens(out.get(), times);
+    if (::close(out.release()) != 0) {
+        return ERROR_WRITE_FAULT;
+    }
+    return ERROR_SUCCESS;
+}
+
+// The bytes a file of `size` adds where it replaces what `replaced` describes (when `exists`).
+std::uint64_t added_bytes(off_t size, bool exists, const struct stat& replaced) {
+    const off_t gone = exists && S_ISREG(replaced.st_mode) ? replaced.st_size : 0;
+    return size > gone ? std::uint64_t(size - gone) : 0;
+}
+
 } // namespace
 
 extern "C" {
@@ -83,7 +114,8 @@ BOOL WINAPI CopyFileA(LPCSTR existing, LPCSTR new_name, BOOL fail_if_exists) {
         return fail(ERROR_ACCESS_DENIED);
     }
     struct stat dst {};
-    if (::stat(to.c_str(), &dst) == 0) {
+    const bool dst_exists = ::stat(to.c_str(), &dst) == 0;
+    if (dst_exists) {
         if (S_ISDIR(dst.st_mode)) {
             return fail(ERROR_ACCESS_DENIED);
         }
@@ -95,25 +127,10 @@ BOOL WINAPI CopyFileA(LPCSTR existing, LPCSTR new_name, BOOL fail_if_exists) {
             return fail(ERROR_SHARING_VIOLATION);
         }
     }
-    const int create = fail_if_exists ? (O_CREAT | O_EXCL) : (O_CREAT | O_TRUNC);
-    win32_owners::UniqueFd out(
-        ::open(to.c_str(), O_WRONLY | O_CLOEXEC | create, src.st_mode & 07777));
-    if (!out.valid()) {
-        return fail(platform::win32_error_from_errno(errno, to));
-    }
-    const int err = copy_data(in.get(), out.get());
-    if (err != 0) {
-        out.reset();
-        ::unlink(to.c_str()); // no half-copied file stays behind
-        return fail(platform::win32_error_from_errno(err, to));
-    }
-    // The copy keeps the source's last-write time, as on Windows.
-    const struct timespec times[2] = {src.st_atim, src.st_mtim};
-    ::futimens(out.get(), times);
-    if (::close(out.release()) != 0) {
-        return fail(ERROR_WRITE_FAULT);
-    }
-    return TRUE;
+    const DWORD error = platform::small_disk::grow(
+        platform::small_disk::holds(to), [&] { return added_bytes(src.st_size, dst_exists, dst); },
+        [&] { return write_copy(in.get(), to, src, fail_if_exists != FALSE); });
+    return error == ERROR_SUCCESS ? TRUE : fail(error);
 }
 
 BOOL WINAPI DeleteFileA(LPCSTR name) {
@@ -181,7 +198,8 @@ BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR new_name, DWORD flags) {
         return fail(platform::win32_error_from_errno(errno, from));
     }
     struct stat dst {};
-    if (::lstat(to.c_str(), &dst) == 0) {
+    const bool dst_exists = ::lstat(to.c_str(), &dst) == 0;
+    if (dst_exists) {
         const bool same = dst.st_dev == src.st_dev && dst.st_ino == src.st_ino;
         if (!same && (flags & MOVEFILE_REPLACE_EXISTING) == 0) {
             return fail(ERROR_ALREADY_EXISTS);
@@ -193,8 +211,20 @@ BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR new_name, DWORD flags) {
             return fail(ERROR_SHARING_VIOLATION);
         }
     }
-    if (::rename(from.c_str(), to.c_str()) != 0) {
-        const int err = errno;
+    // A file moved onto the small disk from elsewhere needs its room there.
+    const bool moves_in = S_ISREG(src.st_mode) && platform::small_disk::holds(to) &&
+                          !platform::small_disk::holds(from);
+    int err = 0;
+    const DWORD room = platform::small_disk::grow(
+        moves_in, [&] { return added_bytes(src.st_size, dst_exists, dst); },
+        [&] {
+            err = ::rename(from.c_str(), to.c_str()) != 0 ? errno : 0;
+            return DWORD(ERROR_SUCCESS);
+        });
+    if (room != ERROR_SUCCESS) {
+        return fail(room);
+    }
+    if (err != 0) {
         if (err != EXDEV) {
             return fail(err == ENOTEMPTY ? DWORD(ERROR_ACCESS_DENIED)
                                          : platform::win32_error_from_errno(err, to));

@@ -1,5 +1,6 @@
 // CreateFileA and the calls on file handles.
 #include "file_support.h"
+#include "small_disk.h"
 #include "win32_owners/unique_fd.h"
 
 #include "platform/io_object.h"
@@ -20,8 +21,10 @@ namespace {
 // An open file of the host.
 class FileObject : public IoObject {
 public:
-    FileObject(win32_owners::UniqueFd fd, bool readable, bool writable)
-        : fd_(std::move(fd)), readable_(readable), writable_(writable) {}
+    // `on_small_disk`: the file lies on the small disk, whose room its growth needs.
+    FileObject(win32_owners::UniqueFd fd, bool readable, bool writable, bool on_small_disk)
+        : fd_(std::move(fd)), readable_(readable), writable_(writable),
+          on_small_disk_(on_small_disk) {}
 
     int fd() const { return fd_.get(); }
 
@@ -38,8 +41,19 @@ public:
         if (!writable_) {
             return ERROR_ACCESS_DENIED;
         }
-        return transfer(static_cast<char*>(const_cast<void*>(buffer)), size, done, overlapped,
-                        true);
+        char* data = static_cast<char*>(const_cast<void*>(buffer));
+        const auto growth = [&] {
+            const off_t at =
+                overlapped ? position_of(*overlapped) : ::lseek(fd_.get(), 0, SEEK_CUR);
+            return growth_to(at < 0 ? 0 : std::uint64_t(at) + size);
+        };
+        const DWORD result = small_disk::grow(
+            on_small_disk_, growth, [&] { return transfer(data, size, done, overlapped, true); });
+        if (result == ERROR_DISK_FULL && overlapped && done == 0) {
+            overlapped->Internal = result;
+            overlapped->InternalHigh = 0;
+        }
+        return result;
     }
 
     // Cuts or extends the file at the current position.
@@ -48,11 +62,18 @@ public:
             return ERROR_ACCESS_DENIED;
         }
         const off_t here = ::lseek(fd_.get(), 0, SEEK_CUR);
-        if (here < 0 || ::ftruncate(fd_.get(), here) != 0) {
-            return errno == ENOSPC || errno == EFBIG ? DWORD(ERROR_DISK_FULL)
-                                                     : DWORD(ERROR_WRITE_FAULT);
+        if (here < 0) {
+            return ERROR_WRITE_FAULT;
         }
-        return ERROR_SUCCESS;
+        return small_disk::grow(
+            on_small_disk_, [&] { return growth_to(std::uint64_t(here)); },
+            [&] {
+                if (::ftruncate(fd_.get(), here) != 0) {
+                    return errno == ENOSPC || errno == EFBIG ? DWORD(ERROR_DISK_FULL)
+                                                             : DWORD(ERROR_WRITE_FAULT);
+                }
+                return DWORD(ERROR_SUCCESS);
+            });
     }
 
     DWORD flush() override {
@@ -63,6 +84,19 @@ public:
     }
 
 private:
+    static off_t position_of(const OVERLAPPED& o) {
+        return off_t((std::uint64_t(o.OffsetHigh) << 32) | o.Offset);
+    }
+
+    // The bytes the file grows by when it comes to end at `end`.
+    std::uint64_t growth_to(std::uint64_t end) const {
+        struct stat st {};
+        if (::fstat(fd_.get(), &st) != 0) {
+            return 0;
+        }
+        return end > std::uint64_t(st.st_size) ? end - std::uint64_t(st.st_size) : 0;
+    }
+
     // Moves all `size` bytes (a read stops early only at the end of the file). With an
     // OVERLAPPED record the transfer is positioned at its offset and the record receives the
     // outcome; the file position is not used, and a read that finds nothing at its offset
@@ -70,7 +104,7 @@ private:
     DWORD transfer(char* data, DWORD size, DWORD& done, OVERLAPPED* overlapped, bool writing) {
         off_t position = 0;
         if (overlapped) {
-            position = off_t((std::uint64_t(overlapped->OffsetHigh) << 32) | overlapped->Offset);
+            position = position_of(*overlapped);
         }
         DWORD result = ERROR_SUCCESS;
         while (done < size) {
@@ -110,6 +144,7 @@ private:
     win32_owners::UniqueFd fd_;
     bool readable_;
     bool writable_;
+    bool on_small_disk_;
 };
 
 struct Opener {
@@ -282,8 +317,9 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATT
         return fail(ERROR_ACCESS_DENIED);
     }
     SetLastError(existed);
+    const bool on_small_disk = writable && platform::small_disk::holds(path);
     return platform::make_handle(
-        std::make_shared<platform::FileObject>(std::move(fd), readable, writable));
+        std::make_shared<platform::FileObject>(std::move(fd), readable, writable, on_small_disk));
 }
 
 BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD to_read, LPDWORD read,

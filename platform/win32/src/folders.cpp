@@ -1,5 +1,6 @@
 // Folder calls: removing a folder, the current folder, the space on a file system.
 #include "file_support.h"
+#include "small_disk.h"
 
 #include "platform/paths.h"
 #include "win32/errors.h"
@@ -75,6 +76,17 @@ BOOL WINAPI GetDiskFreeSpaceExA(LPCSTR directory, PULARGE_INTEGER free_to_caller
     struct statvfs fs {};
     if (::statvfs(path.c_str(), &fs) != 0) {
         return fail(platform::win32_error_from_errno(errno, path));
+    }
+    if (const auto small = platform::small_disk::space_of(path)) {
+        for (PULARGE_INTEGER free_bytes : {free_to_caller, total_free}) {
+            if (free_bytes != nullptr) {
+                free_bytes->QuadPart = small->free;
+            }
+        }
+        if (total != nullptr) {
+            total->QuadPart = small->total;
+        }
+        return TRUE;
     }
     const ULONGLONG unit = fs.f_frsize != 0 ? fs.f_frsize : fs.f_bsize;
     if (free_to_caller != nullptr) {

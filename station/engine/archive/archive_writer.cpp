@@ -54,9 +54,21 @@ public:
         arch_ = load_arch_index();
     }
 
+    // Only set directories become the current one: when every directory is full, later writes
+    // try the last set one, so writing goes on there once its disk has room again. (Moving on
+    // over the unset ones would leave the archive on a directory that is not there for good.)
+    // A current directory that is not set counts from the last set one before it.
     std::int32_t write_linear() {
         std::int32_t r = kNotWritten;
-        for (std::int64_t d = arch_.current_dir; d <= kDirCount; ++d) {
+        std::int64_t start = arch_.current_dir;
+        while (start > 1 && unset(start)) {
+            --start;
+        }
+        arch_.current_dir = start;
+        for (std::int64_t d = start; d <= kDirCount; ++d) {
+            if (unset(d)) {
+                continue;
+            }
             arch_.current_dir = d;
             r = dir_step(int(d), false, false, 0).result;
             if (r >= 0) {
@@ -105,6 +117,8 @@ private:
         std::int32_t result = kNotWritten;
         std::int64_t valid = 0; // the group's valid frames afterwards
     };
+
+    bool unset(std::int64_t d) const { return ctx_.settings.dirs[std::size_t(d - 1)].empty(); }
 
     ArchIndex load_arch_index() {
         auto bytes = io_.read_file(index_path_);

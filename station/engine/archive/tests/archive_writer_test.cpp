@@ -105,7 +105,7 @@ TEST_F(ArchiveTest, LinearRoundTripAcrossGroupsAndDirectories) {
     EXPECT_EQ(read_all(), written);
     expect_invariants();
     const ArchIndex a = parse_arch_index(file_bytes(program / "cbufer.ind"));
-    EXPECT_EQ(a.current_dir, 10); // the last directory tried
+    EXPECT_EQ(a.current_dir, 2); // the last set directory tried
     EXPECT_EQ(a.dir_count[0], 11);
     EXPECT_EQ(a.dir_count[1], 11);
     const DirIndex d2 = parse_dir_index(file_bytes(dir_path(2) / "csubdir.ind"));
