@@ -41,10 +41,12 @@ std::unique_ptr<Tables> make_tables(int level) {
 } // namespace
 
 const std::int8_t* noise_table(int level, bool rgb32) {
-    static std::mutex mutex;
-    static std::map<int, std::unique_ptr<Tables>> tables;
-    std::lock_guard lock(mutex);
-    auto& t = tables[level];
+    // Never destroyed: the machine's threads may still draw noise while the process exits, after
+    // the static objects are gone.
+    static auto* const mutex = new std::mutex;
+    static auto* const tables = new std::map<int, std::unique_ptr<Tables>>;
+    std::lock_guard lock(*mutex);
+    auto& t = (*tables)[level];
     if (!t) {
         t = make_tables(level);
     }

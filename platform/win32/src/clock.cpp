@@ -58,7 +58,10 @@ std::uint32_t real_offset() {
 }
 
 std::uint32_t real_tick() {
-    return monotonic_ms() + real_offset(); // unsigned: wraps at 2^32
+    // The offset first: its first read takes the clock, and a clock read before it could be a
+    // millisecond older, so the first tick would read the chosen start minus one.
+    const std::uint32_t offset = real_offset();
+    return monotonic_ms() + offset; // unsigned: wraps at 2^32
 }
 
 void notify() {
