@@ -29,6 +29,7 @@
 #include <fstream>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace soak {
 namespace {
@@ -361,12 +362,18 @@ TEST_P(Soak, TheStationKeepsWorkingAcrossTheWrapAndThroughTheFaults) {
     const long long after_free = stored_between(fill.free_time, 1e9, 7);
     Check(label + " recording goes on once the disk is freed", after_free > 0);
 
-    // The work log: the station's start and, after the wrap, its stop, once each.
-    std::string log_text;
+    // The work log: the station's start and, after the wrap, its stop, once each. A run across
+    // midnight writes two day files (YYYYMMDD.rpt), read in the order of their days.
+    std::vector<fs::path> day_files;
     for (const auto& entry : fs::directory_iterator(a.program)) {
         if (entry.path().extension() == ".rpt") {
-            log_text += ReadText(entry.path());
+            day_files.push_back(entry.path());
         }
+    }
+    std::sort(day_files.begin(), day_files.end());
+    std::string log_text;
+    for (const auto& file : day_files) {
+        log_text += ReadText(file);
     }
     const std::size_t log_lines = std::size_t(std::count(log_text.begin(), log_text.end(), '\n'));
     Check(label + " work log: started and stopped once", WorkLogOfRun(a.program, log_text),
