@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <sys/resource.h>
 #include <thread>
 #include <time.h>
 
@@ -43,12 +44,21 @@ struct Hold {
     ULONGLONG start = 0; // tick at the outermost acquire
     ULONGLONG seen = 0;  // latest tick the holder read
     ULONGLONG stalled_us = 0;
-    std::uint64_t cpu_start_us = 0; // the thread's own CPU time at the outermost acquire
+    std::uint64_t cpu_start_us = 0;  // the thread's own CPU time at the outermost acquire
+    std::uint64_t waited_cpu_us = 0; // CPU time spent spinning for further locks meanwhile
+    rusage usage_start{};            // the thread's usage at the outermost acquire
     const char* routine = nullptr;
-    ULONGLONG overlong_ms = 0; // set at the outermost release when the bound was reached
     ULONG_PTR lock = 0;
 };
 thread_local Hold hold;
+
+// An overlong hold found at its outermost release, reported once the level is back down.
+struct Overlong {
+    ULONGLONG ms = 0;
+    ULONG_PTR lock = 0;
+    std::string what;
+};
+thread_local Overlong overlong;
 
 // One millisecond on the manual clock (busy waits move it deterministically); on the real
 // clock a generous bound, so a thread the host preempted is not taken for a busy wait.
@@ -63,15 +73,45 @@ std::uint64_t thread_cpu_us() {
     return std::uint64_t(t.tv_sec) * 1000000u + std::uint64_t(t.tv_nsec) / 1000u;
 }
 
+rusage thread_usage() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u;
+}
+std::int64_t ms_between(const timeval& a, const timeval& b) {
+    return (std::int64_t(b.tv_sec) - a.tv_sec) * 1000 +
+           (std::int64_t(b.tv_usec) - a.tv_usec) / 1000;
+}
+
 // How long the outermost hold lasted: the ticks the holder saw plus its stalls; on the real
-// clock no more than the CPU time it ran plus its stalls (a stall may sleep).
+// clock no more than the CPU time it ran plus its stalls (a stall may sleep), less what it spun
+// waiting for another lock (a holder the host descheduled; that holder is measured on its own).
 ULONGLONG held_ms(const Hold& h) {
     const ULONGLONG seen = (h.seen - h.start) + h.stalled_us / 1000;
     if (platform::clock::is_manual()) {
         return seen;
     }
-    const ULONGLONG ran = (thread_cpu_us() - h.cpu_start_us + h.stalled_us) / 1000;
+    const std::uint64_t cpu = thread_cpu_us() - h.cpu_start_us;
+    const std::uint64_t own = cpu > h.waited_cpu_us ? cpu - h.waited_cpu_us : 0;
+    const ULONGLONG ran = (own + h.stalled_us) / 1000;
     return seen < ran ? seen : ran;
+}
+
+// What the report says of an overlong hold: where the time went.
+std::string hold_detail(const Hold& h) {
+    std::string d = "ticks seen " + std::to_string(h.seen - h.start) + ", stalled " +
+                    std::to_string(h.stalled_us / 1000) + " ms";
+    if (!platform::clock::is_manual()) {
+        const rusage now = thread_usage();
+        d += ", ran: user " + std::to_string(ms_between(h.usage_start.ru_utime, now.ru_utime)) +
+             " ms, system " + std::to_string(ms_between(h.usage_start.ru_stime, now.ru_stime)) +
+             " ms, spinning for other locks " + std::to_string(h.waited_cpu_us / 1000) +
+             " ms, page faults " +
+             std::to_string((now.ru_minflt - h.usage_start.ru_minflt) +
+                            (now.ru_majflt - h.usage_start.ru_majflt)) +
+             ", preempted " + std::to_string(now.ru_nivcsw - h.usage_start.ru_nivcsw) + " times";
+    }
+    return d;
 }
 
 // A per-thread owner tag for spin-lock words.
@@ -135,6 +175,8 @@ void lock_word(PKSPIN_LOCK lock, const char* routine) {
         bug_check(SPIN_LOCK_ALREADY_OWNED, reinterpret_cast<ULONG_PTR>(lock), 0, 0, 0,
                   std::string(routine) + ": spin lock already owned by this thread");
     }
+    // A nested acquire that has to wait notes the CPU time it spins.
+    std::uint64_t spin_start_us = 0;
     for (unsigned spins = 0;; ++spins) {
         ULONG_PTR expected = 0;
         if (__atomic_compare_exchange_n(lock, &expected, me, false, __ATOMIC_ACQUIRE,
@@ -142,11 +184,19 @@ void lock_word(PKSPIN_LOCK lock, const char* routine) {
             if (hold.depth++ == 0) {
                 hold.start = hold.seen = platform::clock::now();
                 hold.stalled_us = 0;
-                hold.cpu_start_us = platform::clock::is_manual() ? 0 : thread_cpu_us();
+                hold.waited_cpu_us = 0;
+                const bool manual = platform::clock::is_manual();
+                hold.cpu_start_us = manual ? 0 : thread_cpu_us();
+                hold.usage_start = manual ? rusage{} : thread_usage();
                 hold.routine = routine;
                 hold.lock = reinterpret_cast<ULONG_PTR>(lock);
+            } else if (spin_start_us != 0) {
+                hold.waited_cpu_us += thread_cpu_us() - spin_start_us;
             }
             return;
+        }
+        if (spins == 0 && hold.depth > 0 && !platform::clock::is_manual()) {
+            spin_start_us = thread_cpu_us() | 1;
         }
         if (spins > 64) {
             std::this_thread::yield();
@@ -162,8 +212,15 @@ void unlock_word(PKSPIN_LOCK lock, const char* routine) {
     __atomic_store_n(lock, 0, __ATOMIC_RELEASE);
     if (hold.depth > 0 && --hold.depth == 0) {
         const ULONGLONG held = held_ms(hold);
-        if (held >= hold_bound_ms()) {
-            hold.overlong_ms = held;
+        if (held >= hold_bound_ms() && overlong.ms == 0) {
+            // Kept with its own routine and lock: lowering the level may run an interrupt's
+            // service on this thread before the report.
+            overlong.ms = held;
+            overlong.lock = hold.lock;
+            overlong.what = std::string(hold.routine != nullptr ? hold.routine : "spin lock") +
+                            ": lock held for " + std::to_string(held) + " ms (" +
+                            hold_detail(hold) +
+                            "; busy waiting under a spin lock or an interrupt's synchronisation)";
         }
     }
 }
@@ -182,15 +239,13 @@ void note_stall(ULONG microseconds) {
 }
 
 void report_long_hold() {
-    if (hold.overlong_ms == 0 || hold.depth > 0) {
+    if (overlong.ms == 0 || hold.depth > 0) {
         return;
     }
-    const ULONGLONG ms = hold.overlong_ms;
-    hold.overlong_ms = 0;
-    bug_check(DRIVER_VERIFIER_DETECTED_VIOLATION, 0x6000, hold.lock, ULONG_PTR(ms), 0,
-              std::string(hold.routine != nullptr ? hold.routine : "spin lock") +
-                  ": lock held for " + std::to_string(ms) +
-                  " ms (busy waiting under a spin lock or an interrupt's synchronisation)");
+    const Overlong found = std::move(overlong);
+    overlong = Overlong{};
+    bug_check(DRIVER_VERIFIER_DETECTED_VIOLATION, 0x6000, found.lock, ULONG_PTR(found.ms), 0,
+              found.what);
 }
 
 } // namespace tolm_nt

@@ -14,13 +14,14 @@ namespace {
 
 constexpr ULONG kTimeIncrement = 10000; // 100 ns units per tick
 
-// Extends the 32-bit platform tick across its wrap-arounds.
+// Extends the 32-bit platform tick across its wrap-arounds. The tick is read under the lock: a
+// value read before another thread's later one would otherwise count as a second wrap.
 ULONGLONG tick64() {
     static std::mutex mutex;
     static std::uint32_t last = 0;
     static ULONGLONG high = 0;
-    const std::uint32_t now = platform::clock::now();
     std::lock_guard lock(mutex);
+    const std::uint32_t now = platform::clock::now();
     if (now < last && last - now > 0x80000000u) {
         high += 0x100000000ull;
     }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -183,6 +184,53 @@ TEST_F(KernelCore, BusyWaitUnderALockIsCaught) {
     EXPECT_EQ(synchronized_wait(0), 0u);
     EXPECT_EQ(synchronized_wait(1), ULONG(DRIVER_VERIFIER_DETECTED_VIOLATION));
     EXPECT_EQ(KeGetCurrentIrql(), PASSIVE_LEVEL);
+    IoDisconnectInterrupt(interrupt);
+}
+
+// An interrupt that arrived during an overlong synchronised routine is serviced as the level
+// drops, before the report: the report still names the routine that held the lock too long.
+TEST_F(KernelCore, AnOverlongHoldIsReportedAsItselfWhenAMaskedInterruptRunsFirst) {
+    static machine::Machine* hw;
+    static int serviced;
+    hw = &m();
+    serviced = 0;
+    const unsigned line = m().chip_interrupt_line(1);
+    PKINTERRUPT interrupt = nullptr;
+    ASSERT_EQ(IoConnectInterrupt(
+                  &interrupt,
+                  [](PKINTERRUPT, PVOID) -> BOOLEAN {
+                      ++serviced;
+                      hw->write_register(1, 0x104, 0); // interrupt mask: the line drops
+                      return TRUE;
+                  },
+                  nullptr, nullptr, 0x30 + line, 10, 10, LevelSensitive, TRUE, 1, FALSE),
+              STATUS_SUCCESS);
+    m().inject_error_bits(1, 1u << 12);
+    std::string what;
+    int serviced_inside = -1;
+    // On a thread of its own: the report is thrown from inside the machine's delivery.
+    std::thread([&] {
+        try {
+            KeSynchronizeExecution(
+                interrupt,
+                [](PVOID context) -> BOOLEAN {
+                    hw->write_register(1, 0x104, 1u << 12); // the line rises, masked here
+                    *static_cast<int*>(context) = serviced;
+                    LARGE_INTEGER start, now;
+                    KeQueryTickCount(&start);
+                    do {
+                        KeQueryTickCount(&now);
+                    } while (now.QuadPart - start.QuadPart < 2);
+                    return TRUE;
+                },
+                &serviced_inside);
+        } catch (const BugCheck& b) {
+            what = b.what();
+        }
+    }).join();
+    EXPECT_EQ(serviced_inside, 0) << "the interrupt ran inside the synchronised routine";
+    EXPECT_EQ(serviced, 1) << "the masked interrupt ran as the level dropped";
+    EXPECT_NE(what.find("KeSynchronizeExecution: lock held for 2 ms"), std::string::npos) << what;
     IoDisconnectInterrupt(interrupt);
 }
 
