@@ -135,10 +135,10 @@ struct Sums16 {
     __m256i b, g, r;
 };
 
-// N blocks of 8 pairs `x` and the 8 that follow each (`next`, shifted by one pair). The chroma
-// of a pair and its mean with the next pair (rounded up) are gathered into one register, [U, V,
-// mean U, mean V] per pair, so after one flip both chroma inputs of every pixel come out in pixel
-// order; the two shuffles zero each other's bytes, so an OR merges them on any vector port.
+// N (1 or 2) blocks of 8 pairs `x` and the 8 that follow each (`next`, shifted by one pair). The
+// chroma of a pair and its mean with the next pair (rounded up) are gathered into one register, [U,
+// V, mean U, mean V] per pair, so after one flip both chroma inputs of every pixel come out in
+// pixel order; the two shuffles zero each other's bytes, so an OR merges them on any vector port.
 // Each step is written for all blocks before the next: the processor binds instructions to ports
 // in program order, and the independent chains of two blocks side by side keep the multipliers
 // and shuffle units busier than one chain after the other.
@@ -152,46 +152,56 @@ template <int N>
     __m256i y[N], c[N], ty[N], u[N], v[N], g[N];
     // 64 * y from the unsigned luma bytes (weights 64, 0).
 #pragma GCC unroll 2
-    for (int i = 0; i < N; ++i)
+    for (int i = 0; i < N; ++i) {
         y[i] = _mm256_maddubs_epi16(x[i], _mm256_set1_epi16(64));
+    }
 #pragma GCC unroll 2
-    for (int i = 0; i < N; ++i)
+    for (int i = 0; i < N; ++i) {
         c[i] = _mm256_avg_epu8(x[i], next[i]);
+    }
 #pragma GCC unroll 2
-    for (int i = 0; i < N; ++i)
+    for (int i = 0; i < N; ++i) {
         c[i] = _mm256_xor_si256(
             _mm256_or_si256(_mm256_shuffle_epi8(x[i], own), _mm256_shuffle_epi8(c[i], odd)),
             _mm256_set1_epi8(-128));
-        // 64 * y - 1024 = (y - 16) << 6; times 2 * kLuma it is the product ((y - 16) << 7) * kLuma,
-        // so the high half is the luma term.
+    }
+    // 64 * y - 1024 = (y - 16) << 6; times 2 * kLuma it is the product ((y - 16) << 7) * kLuma,
+    // so the high half is the luma term.
 #pragma GCC unroll 2
-    for (int i = 0; i < N; ++i)
+    for (int i = 0; i < N; ++i) {
         ty[i] = _mm256_mulhi_epi16(_mm256_sub_epi16(y[i], _mm256_set1_epi16(1024)),
                                    _mm256_set1_epi16(2 * kLuma));
-        // (u - 128) << 7 by a multiply-add with weights 128, 0.
+    }
+    // (u - 128) << 7 by a multiply-add with weights 128, 0.
 #pragma GCC unroll 2
-    for (int i = 0; i < N; ++i)
+    for (int i = 0; i < N; ++i) {
         u[i] = _mm256_maddubs_epi16(_mm256_set1_epi16(0x0080), c[i]);
-        // (v - 128) << 8 straight from the high byte of each lane; the red and green-from-V
-        // coefficients are even, so their halves give the same products.
+    }
+    // (v - 128) << 8 straight from the high byte of each lane; the red and green-from-V
+    // coefficients are even, so their halves give the same products.
 #pragma GCC unroll 2
-    for (int i = 0; i < N; ++i)
+    for (int i = 0; i < N; ++i) {
         v[i] = _mm256_and_si256(c[i], _mm256_set1_epi16(static_cast<short>(0xFF00)));
+    }
 #pragma GCC unroll 2
-    for (int i = 0; i < N; ++i)
+    for (int i = 0; i < N; ++i) {
         s[i].r = _mm256_srai_epi16(
             _mm256_add_epi16(ty[i], _mm256_mulhi_epi16(v[i], _mm256_set1_epi16(kRedV / 2))), 4);
+    }
 #pragma GCC unroll 2
-    for (int i = 0; i < N; ++i)
+    for (int i = 0; i < N; ++i) {
         g[i] = _mm256_add_epi16(ty[i], _mm256_mulhi_epi16(v[i], _mm256_set1_epi16(-kGreenV / 2)));
+    }
 #pragma GCC unroll 2
-    for (int i = 0; i < N; ++i)
+    for (int i = 0; i < N; ++i) {
         s[i].b = _mm256_srai_epi16(
             _mm256_add_epi16(ty[i], _mm256_mulhi_epi16(u[i], _mm256_set1_epi16(kBlueU))), 4);
+    }
 #pragma GCC unroll 2
-    for (int i = 0; i < N; ++i)
+    for (int i = 0; i < N; ++i) {
         s[i].g = _mm256_srai_epi16(
             _mm256_add_epi16(g[i], _mm256_mulhi_epi16(u[i], _mm256_set1_epi16(-kGreenU))), 4);
+    }
 }
 
 // One block of 8 pairs.
