@@ -135,39 +135,80 @@ struct Sums16 {
     __m256i b, g, r;
 };
 
-// 8 pairs `x` and the 8 that follow each (`next`, shifted by one pair). The chroma of a pair and
-// its mean with the next pair (rounded up) are gathered into one register, [U, V, mean U,
-// mean V] per pair, so after one flip both chroma inputs of every pixel come out in pixel order.
-[[gnu::always_inline]] inline Sums16 SseSums16(__m256i x, __m256i next) {
+// N (1 or 2) blocks of 8 pairs `x` and the 8 that follow each (`next`, shifted by one pair). The
+// chroma of a pair and its mean with the next pair (rounded up) are gathered into one register, [U,
+// V, mean U, mean V] per pair, so after one flip both chroma inputs of every pixel come out in
+// pixel order; the two shuffles zero each other's bytes, so an OR merges them on any vector port.
+// Each step is written for all blocks before the next: the processor binds instructions to ports
+// in program order, and the independent chains of two blocks side by side keep the multipliers
+// and shuffle units busier than one chain after the other.
+template <int N>
+[[gnu::always_inline]] inline void SseSums(const __m256i (&x)[N], const __m256i (&next)[N],
+                                           Sums16 (&s)[N]) {
     const __m256i own = _mm256_broadcastsi128_si256(
         _mm_setr_epi8(1, 3, -1, -1, 5, 7, -1, -1, 9, 11, -1, -1, 13, 15, -1, -1));
     const __m256i odd = _mm256_broadcastsi128_si256(
         _mm_setr_epi8(-1, -1, 1, 3, -1, -1, 5, 7, -1, -1, 9, 11, -1, -1, 13, 15));
-    const __m256i mean = _mm256_avg_epu8(x, next);
-    const __m256i c = _mm256_xor_si256(
-        _mm256_blend_epi16(_mm256_shuffle_epi8(x, own), _mm256_shuffle_epi8(mean, odd), 0xAA),
-        _mm256_set1_epi8(-128));
+    __m256i y[N], c[N], ty[N], u[N], v[N], g[N];
+    // 64 * y from the unsigned luma bytes (weights 64, 0).
+#pragma GCC unroll 2
+    for (int i = 0; i < N; ++i) {
+        y[i] = _mm256_maddubs_epi16(x[i], _mm256_set1_epi16(64));
+    }
+#pragma GCC unroll 2
+    for (int i = 0; i < N; ++i) {
+        c[i] = _mm256_avg_epu8(x[i], next[i]);
+    }
+#pragma GCC unroll 2
+    for (int i = 0; i < N; ++i) {
+        c[i] = _mm256_xor_si256(
+            _mm256_or_si256(_mm256_shuffle_epi8(x[i], own), _mm256_shuffle_epi8(c[i], odd)),
+            _mm256_set1_epi8(-128));
+    }
+    // 64 * y - 1024 = (y - 16) << 6; times 2 * kLuma it is the product ((y - 16) << 7) * kLuma,
+    // so the high half is the luma term.
+#pragma GCC unroll 2
+    for (int i = 0; i < N; ++i) {
+        ty[i] = _mm256_mulhi_epi16(_mm256_sub_epi16(y[i], _mm256_set1_epi16(1024)),
+                                   _mm256_set1_epi16(2 * kLuma));
+    }
     // (u - 128) << 7 by a multiply-add with weights 128, 0.
-    const __m256i u = _mm256_maddubs_epi16(_mm256_set1_epi16(0x0080), c);
+#pragma GCC unroll 2
+    for (int i = 0; i < N; ++i) {
+        u[i] = _mm256_maddubs_epi16(_mm256_set1_epi16(0x0080), c[i]);
+    }
     // (v - 128) << 8 straight from the high byte of each lane; the red and green-from-V
     // coefficients are even, so their halves give the same products.
-    const __m256i v = _mm256_and_si256(c, _mm256_set1_epi16(static_cast<short>(0xFF00)));
-    // 64 * y - 1024 = (y - 16) << 6 from the unsigned luma bytes (weights 64, 0); times
-    // 2 * kLuma it is the product ((y - 16) << 7) * kLuma, so the high half is the luma term.
-    const __m256i y =
-        _mm256_sub_epi16(_mm256_maddubs_epi16(x, _mm256_set1_epi16(64)), _mm256_set1_epi16(1024));
-    const __m256i ty = _mm256_mulhi_epi16(y, _mm256_set1_epi16(2 * kLuma));
-    Sums16 s;
-    s.b = _mm256_srai_epi16(_mm256_add_epi16(ty, _mm256_mulhi_epi16(u, _mm256_set1_epi16(kBlueU))),
-                            4);
-    s.r = _mm256_srai_epi16(
-        _mm256_add_epi16(ty, _mm256_mulhi_epi16(v, _mm256_set1_epi16(kRedV / 2))), 4);
-    s.g = _mm256_srai_epi16(
-        _mm256_add_epi16(
-            _mm256_add_epi16(ty, _mm256_mulhi_epi16(v, _mm256_set1_epi16(-kGreenV / 2))),
-            _mm256_mulhi_epi16(u, _mm256_set1_epi16(-kGreenU))),
-        4);
-    return s;
+#pragma GCC unroll 2
+    for (int i = 0; i < N; ++i) {
+        v[i] = _mm256_and_si256(c[i], _mm256_set1_epi16(static_cast<short>(0xFF00)));
+    }
+#pragma GCC unroll 2
+    for (int i = 0; i < N; ++i) {
+        s[i].r = _mm256_srai_epi16(
+            _mm256_add_epi16(ty[i], _mm256_mulhi_epi16(v[i], _mm256_set1_epi16(kRedV / 2))), 4);
+    }
+#pragma GCC unroll 2
+    for (int i = 0; i < N; ++i) {
+        g[i] = _mm256_add_epi16(ty[i], _mm256_mulhi_epi16(v[i], _mm256_set1_epi16(-kGreenV / 2)));
+    }
+#pragma GCC unroll 2
+    for (int i = 0; i < N; ++i) {
+        s[i].b = _mm256_srai_epi16(
+            _mm256_add_epi16(ty[i], _mm256_mulhi_epi16(u[i], _mm256_set1_epi16(kBlueU))), 4);
+    }
+#pragma GCC unroll 2
+    for (int i = 0; i < N; ++i) {
+        s[i].g = _mm256_srai_epi16(
+            _mm256_add_epi16(g[i], _mm256_mulhi_epi16(u[i], _mm256_set1_epi16(-kGreenU))), 4);
+    }
+}
+
+// One block of 8 pairs.
+[[gnu::always_inline]] inline Sums16 SseSums16(__m256i x, __m256i next) {
+    Sums16 s[1];
+    SseSums<1>({x}, {next}, s);
+    return s[0];
 }
 
 // The 64 bytes of 16 pixels from lanes holding pixels [0-3 | 8-11] (a) and [4-7 | 12-15] (c):
@@ -205,19 +246,20 @@ struct Sums16 {
 std::uint32_t SseRow256(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t pairs) {
     if (pairs < 8)
         return FixedRow128<false>(dst, src, 0, pairs);
-    // Every block but the row's last has its next pairs in the row.
-    std::uint32_t k = 0;
-    for (; k + 16 < pairs; k += 16) {
-        const std::uint8_t* in = src + std::size_t{k} * 4;
-        PrefetchBlock(in, dst + std::size_t{k} * 8);
-        const Sums16 a = SseSums16(Load256(in), Load256(in + 4));
-        const Sums16 b = SseSums16(Load256(in + 32), Load256(in + 36));
-        SseOut32(dst + std::size_t{k} * 8, a, b);
+    // Every block of 16 pairs but the row's last has its next pairs in the row. The loop steps
+    // two pointers and compares one: its scalar work shares the ports of the vector work.
+    const std::uint32_t blocks = (pairs - 1) / 16;
+    const std::uint8_t* in = src;
+    std::uint8_t* out = dst;
+    for (const std::uint8_t* const end = src + std::size_t{blocks} * 64; in != end;
+         in += 64, out += 128) {
+        PrefetchBlock(in, out);
+        Sums16 s[2];
+        SseSums<2>({Load256(in), Load256(in + 32)}, {Load256(in + 4), Load256(in + 36)}, s);
+        SseOut32(out, s[0], s[1]);
     }
-    if (k + 8 < pairs) {
-        const std::uint8_t* in = src + std::size_t{k} * 4;
-        SseOut16(dst + std::size_t{k} * 8, SseSums16(Load256(in), Load256(in + 4)));
-    }
+    if (blocks * 16 + 8 < pairs)
+        SseOut16(out, SseSums16(Load256(in), Load256(in + 4)));
     // The row's last 8 pairs, the last one standing for its own next (they may overlap the
     // block just written, with the same bytes).
     const std::size_t last = pairs - 8;
