@@ -20,7 +20,6 @@ namespace soak {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 using station::nettest::ReadShot;
 using tolm_test::ReadText;
 
@@ -65,29 +64,38 @@ long ResidentKb(pid_t pid) {
 }
 
 RssSampler::RssSampler(pid_t pid)
-    : thread_([this, pid] {
-          const Clock::time_point t0 = Clock::now();
-          while (!stop_) {
+    : Sampler<long>(
+          [pid]() -> std::optional<long> {
               const long kb = ResidentKb(pid);
-              if (kb > 0) {
-                  std::lock_guard lock(mutex_);
-                  samples_.emplace_back(
-                      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0)
-                          .count(),
-                      kb);
-              }
-              std::this_thread::sleep_for(1s);
-          }
-      }) {}
+              return kb > 0 ? std::optional<long>(kb) : std::nullopt;
+          },
+          1s) {}
 
-RssSampler::~RssSampler() {
-    stop_ = true;
-    thread_.join();
+LocalClockTrack::LocalClockTrack(Clock::time_point t0)
+    : Sampler<double>([]() -> std::optional<double> { return archive::host_local_time(); }, 250ms,
+                      t0) {}
+
+double LocalAt(const std::vector<std::pair<long long, double>>& samples, long long ms,
+               double fallback) {
+    const std::pair<long long, double>* before = nullptr;
+    for (const auto& s : samples) {
+        if (s.first > ms) {
+            break;
+        }
+        before = &s;
+    }
+    return before == nullptr ? fallback : before->second + double(ms - before->first) / 86400000.0;
 }
 
-std::vector<std::pair<long long, long>> RssSampler::samples() {
-    std::lock_guard lock(mutex_);
-    return samples_;
+long long LargestClockStepMs(const std::vector<std::pair<long long, double>>& samples) {
+    long long largest = 0;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        const double local_ms = (samples[i].second - samples[i - 1].second) * 86400000.0;
+        const long long step =
+            std::llabs(std::llround(local_ms) - (samples[i].first - samples[i - 1].first));
+        largest = std::max(largest, step);
+    }
+    return largest;
 }
 
 bool WorkLogOfRun(const fs::path& program, const std::string& text) {

@@ -118,9 +118,11 @@ TEST_P(Soak, TheStationKeepsWorkingAcrossTheWrapAndThroughTheFaults) {
     int main_exit = -2;
     int peer2_exit = -2;
     std::vector<std::pair<long long, long>> rss;
+    std::vector<std::pair<long long, double>> local_clock;
     const double local_start = archive::host_local_time();
     {
         const Clock::time_point t0 = Clock::now();
+        LocalClockTrack clock_track(t0);
         const auto at = [&](std::uint32_t ms) {
             std::this_thread::sleep_until(t0 + std::chrono::milliseconds(ms));
         };
@@ -159,6 +161,7 @@ TEST_P(Soak, TheStationKeepsWorkingAcrossTheWrapAndThroughTheFaults) {
         main_exit = main_station.wait(std::chrono::milliseconds(plan.run_ms()) + 120s);
         peer2_exit = peer->wait(60s);
         rss = sampler.samples();
+        local_clock = clock_track.samples();
     }
     const std::string main_log = ReadText(temp / "a-err.txt");
 
@@ -311,7 +314,9 @@ TEST_P(Soak, TheStationKeepsWorkingAcrossTheWrapAndThroughTheFaults) {
         undecoded += s.decoded ? 0 : 1;
     }
     const auto frames_in = [&](int camera, const Alarm& alarm) {
-        const double from = local_start + Rel(plan, alarm.tick) / 86400000.0 - 3.0 / 86400;
+        const long long at = Rel(plan, alarm.tick);
+        const double from =
+            LocalAt(local_clock, at, local_start + double(at) / 86400000.0) - 3.0 / 86400;
         const double to = from + (alarm.ms + 8000) / 86400000.0;
         int n = 0;
         for (const Stored& s : stored) {
@@ -421,6 +426,7 @@ TEST_P(Soak, TheStationKeepsWorkingAcrossTheWrapAndThroughTheFaults) {
     Figure(label + " rss_start_kb", rss_start);
     Figure(label + " rss_end_kb", rss_end);
     Figure(label + " work_log_lines", (long long)log_lines);
+    Figure(label + " host_clock_step_ms", LargestClockStepMs(local_clock));
 }
 
 INSTANTIATE_TEST_SUITE_P(Wraps, Soak, ::testing::Values(0x80000000u, 0u),
