@@ -78,6 +78,12 @@ rusage thread_usage() {
     getrusage(RUSAGE_THREAD, &u);
     return u;
 }
+std::uint64_t usage_cpu_us(const rusage& u) {
+    const auto us = [](const timeval& t) {
+        return std::uint64_t(t.tv_sec) * 1000000u + std::uint64_t(t.tv_usec);
+    };
+    return us(u.ru_utime) + us(u.ru_stime);
+}
 std::int64_t ms_between(const timeval& a, const timeval& b) {
     return (std::int64_t(b.tv_sec) - a.tv_sec) * 1000 +
            (std::int64_t(b.tv_usec) - a.tv_usec) / 1000;
@@ -91,7 +97,8 @@ ULONGLONG held_ms(const Hold& h) {
     if (platform::clock::is_manual()) {
         return seen;
     }
-    const std::uint64_t cpu = thread_cpu_us() - h.cpu_start_us;
+    const std::uint64_t now = thread_cpu_us();
+    const std::uint64_t cpu = now > h.cpu_start_us ? now - h.cpu_start_us : 0;
     const std::uint64_t own = cpu > h.waited_cpu_us ? cpu - h.waited_cpu_us : 0;
     const ULONGLONG ran = (own + h.stalled_us) / 1000;
     return seen < ran ? seen : ran;
@@ -186,8 +193,10 @@ void lock_word(PKSPIN_LOCK lock, const char* routine) {
                 hold.stalled_us = 0;
                 hold.waited_cpu_us = 0;
                 const bool manual = platform::clock::is_manual();
-                hold.cpu_start_us = manual ? 0 : thread_cpu_us();
+                // One call for both: the usage's CPU time may lag the thread clock by up to a
+                // scheduler tick, which only lengthens the measured hold by that much.
                 hold.usage_start = manual ? rusage{} : thread_usage();
+                hold.cpu_start_us = manual ? 0 : usage_cpu_us(hold.usage_start);
                 hold.routine = routine;
                 hold.lock = reinterpret_cast<ULONG_PTR>(lock);
             } else if (spin_start_us != 0) {
