@@ -44,9 +44,8 @@ struct Hold {
     ULONGLONG start = 0; // tick at the outermost acquire
     ULONGLONG seen = 0;  // latest tick the holder read
     ULONGLONG stalled_us = 0;
-    std::uint64_t cpu_start_us = 0;  // the thread's own CPU time at the outermost acquire
     std::uint64_t waited_cpu_us = 0; // CPU time spent spinning for further locks meanwhile
-    rusage usage_start{};            // the thread's usage at the outermost acquire
+    rusage usage_start{};            // the thread's usage (and CPU time) at the outermost acquire
     const char* routine = nullptr;
     ULONG_PTR lock = 0;
 };
@@ -78,15 +77,16 @@ rusage thread_usage() {
     getrusage(RUSAGE_THREAD, &u);
     return u;
 }
+std::uint64_t microseconds(const timeval& t) {
+    return std::uint64_t(t.tv_sec) * 1000000u + std::uint64_t(t.tv_usec);
+}
+// The CPU time of a usage; it may lag the thread clock by up to a scheduler tick, which only
+// lengthens a measured hold by that much.
 std::uint64_t usage_cpu_us(const rusage& u) {
-    const auto us = [](const timeval& t) {
-        return std::uint64_t(t.tv_sec) * 1000000u + std::uint64_t(t.tv_usec);
-    };
-    return us(u.ru_utime) + us(u.ru_stime);
+    return microseconds(u.ru_utime) + microseconds(u.ru_stime);
 }
 std::int64_t ms_between(const timeval& a, const timeval& b) {
-    return (std::int64_t(b.tv_sec) - a.tv_sec) * 1000 +
-           (std::int64_t(b.tv_usec) - a.tv_usec) / 1000;
+    return (std::int64_t(microseconds(b)) - std::int64_t(microseconds(a))) / 1000;
 }
 
 // How long the outermost hold lasted: the ticks the holder saw plus its stalls; on the real
@@ -98,7 +98,8 @@ ULONGLONG held_ms(const Hold& h) {
         return seen;
     }
     const std::uint64_t now = thread_cpu_us();
-    const std::uint64_t cpu = now > h.cpu_start_us ? now - h.cpu_start_us : 0;
+    const std::uint64_t start = usage_cpu_us(h.usage_start);
+    const std::uint64_t cpu = now > start ? now - start : 0;
     const std::uint64_t own = cpu > h.waited_cpu_us ? cpu - h.waited_cpu_us : 0;
     const ULONGLONG ran = (own + h.stalled_us) / 1000;
     return seen < ran ? seen : ran;
@@ -192,11 +193,7 @@ void lock_word(PKSPIN_LOCK lock, const char* routine) {
                 hold.start = hold.seen = platform::clock::now();
                 hold.stalled_us = 0;
                 hold.waited_cpu_us = 0;
-                const bool manual = platform::clock::is_manual();
-                // One call for both: the usage's CPU time may lag the thread clock by up to a
-                // scheduler tick, which only lengthens the measured hold by that much.
-                hold.usage_start = manual ? rusage{} : thread_usage();
-                hold.cpu_start_us = manual ? 0 : usage_cpu_us(hold.usage_start);
+                hold.usage_start = platform::clock::is_manual() ? rusage{} : thread_usage();
                 hold.routine = routine;
                 hold.lock = reinterpret_cast<ULONG_PTR>(lock);
             } else if (spin_start_us != 0) {
