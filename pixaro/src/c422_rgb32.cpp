@@ -58,6 +58,16 @@ std::uint32_t RowFixedFast(std::uint8_t* dst, const std::uint8_t* src, std::uint
     return 0;
 }
 
+// Rows of [0, rows) whose last pixel the widest allowed SIMD kernel converted again.
+std::uint32_t LastPixelsFixedFast(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t pairs,
+                                  std::uint32_t rows, FixedPoint variant, Simd simd) {
+#if defined(__i386__) || defined(__x86_64__)
+    if (simd >= Simd::Avx2)
+        return LastPixelsFixedAvx2(dst, src, pairs, rows, variant);
+#endif
+    return 0;
+}
+
 // The fixed-point paths on a whole frame. Rows follow one another without gaps, so a run of
 // rows is converted as one long row, in which only each row's last pair takes the next row's
 // first pair for its mean; the second pixel of that pair of those rows is then converted again
@@ -73,7 +83,8 @@ void FrameFixed(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t pairs,
         const std::uint8_t* in = src + std::size_t{row} * pairs * 4;
         const std::uint32_t total = pairs * count;
         RowFixedScalar(out, in, RowFixedFast(out, in, total, variant, simd), total, variant);
-        for (std::uint32_t r = 0; r + 1 < count; ++r) {
+        for (std::uint32_t r = LastPixelsFixedFast(out, in, pairs, count - 1, variant, simd);
+             r + 1 < count; ++r) {
             const std::size_t last = std::size_t{r} * pairs + pairs - 1;
             LastPixelFixedScalar(out + last * 8, in + last * 4, variant);
         }

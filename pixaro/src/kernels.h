@@ -21,4 +21,10 @@ std::uint32_t RowFixedAvx2(std::uint8_t* dst, const std::uint8_t* src, std::uint
 // The SSE path only; the MMX path takes the AVX2 kernel at that level.
 std::uint32_t RowFixedSseAvx512(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t pairs);
 
+// Converts again the second pixel of the last pair of rows [0, rows) of `pairs` pairs each (laid
+// out one after another at src and dst) with the pair's own chroma, eight rows at a time, and
+// returns how many rows it did.
+std::uint32_t LastPixelsFixedAvx2(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t pairs,
+                                  std::uint32_t rows, FixedPoint variant);
+
 } // namespace pixaro

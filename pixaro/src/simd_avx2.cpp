@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace pixaro {
 namespace {
@@ -291,6 +292,31 @@ std::uint32_t Row411To422Avx2(std::uint8_t* dst, const std::uint8_t* src, std::u
 std::uint32_t RowFixedAvx2(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t pairs,
                            FixedPoint variant) {
     return variant == FixedPoint::Mmx ? MmxRow256(dst, src, pairs) : SseRow256(dst, src, pairs);
+}
+
+std::uint32_t LastPixelsFixedAvx2(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t pairs,
+                                  std::uint32_t rows, FixedPoint variant) {
+    // Eight rows' last pairs side by side, each its own next, give those pixels as the odd
+    // pixels of one block.
+    const auto pair = [&](std::uint32_t row) {
+        std::int32_t p;
+        std::memcpy(&p, src + (std::size_t{row} * pairs + pairs - 1) * 4, 4);
+        return p;
+    };
+    std::uint32_t r = 0;
+    for (; r + 8 <= rows; r += 8) {
+        const __m256i x = _mm256_setr_epi32(pair(r), pair(r + 1), pair(r + 2), pair(r + 3),
+                                            pair(r + 4), pair(r + 5), pair(r + 6), pair(r + 7));
+        alignas(32) std::uint8_t block[64];
+        if (variant == FixedPoint::Mmx)
+            MmxOut16(block, MmxIn16(x, x));
+        else
+            SseOut16(block, SseSums16(x, x));
+        for (std::uint32_t i = 0; i < 8; ++i)
+            std::memcpy(dst + (std::size_t{r + i} * pairs + pairs - 1) * 8 + 4, block + 8 * i + 4,
+                        4);
+    }
+    return r;
 }
 
 } // namespace pixaro

@@ -1,6 +1,7 @@
 // Fixed-point kernel of the SSE path for processors with the AVX-512 byte and word instructions
 // and byte permutes, on 512-bit registers: 32 pixels at a time, the chroma of a block gathered
-// by one permute and the output bytes placed by two; a row's end with masked loads and stores.
+// by one permute in the order that lets packs and unpacks leave the output bytes in place; a
+// row's end with masked loads and stores.
 #include "fixed_point.h"
 #include "kernels.h"
 
@@ -55,13 +56,27 @@ constexpr Table ChromaPickMerged() {
     return t;
 }
 
+// The merged gather in the order the unpacking output wants (see Out64): word j of lane L takes
+// pixel 4L + j for j < 4 and pixel 16 + 4L + j - 4 for the others.
+constexpr Table ChromaPickOrdered() {
+    Table t{};
+    for (int w = 0; w < 32; ++w) {
+        const int lane = w / 8, j = w % 8;
+        const int p = j < 4 ? 4 * lane + j : 16 + 4 * lane + j - 4;
+        const int k = p / 2;
+        t[2 * w + 0] = std::uint8_t(p % 2 == 0 ? 4 * k + 1 : 4 * k + 0);
+        t[2 * w + 1] = std::uint8_t(p % 2 == 0 ? 4 * k + 3 : 4 * k + 2);
+    }
+    return t;
+}
+
 alignas(64) constexpr Table kChromaPick = ChromaPick();
+alignas(64) constexpr Table kChromaPickOrdered = ChromaPickOrdered();
 alignas(64) constexpr Table kChromaPickMerged = ChromaPickMerged();
 // The bytes that take the means: the first and third of each pair.
 constexpr __mmask64 kMeanBytes = 0x5555555555555555ull;
 alignas(64) constexpr Table kFirstPixels = FirstPixels();
 constexpr __mmask64 kBgr = 0x7777777777777777ull;
-constexpr __mmask64 kRed = 0x4444444444444444ull;
 
 __m512i Load(const Table& t) {
     return _mm512_load_si512(t.data());
@@ -106,6 +121,11 @@ struct Sums {
                             _mm512_set1_epi8(-128));
 }
 
+// The luma of 16 pairs in the order of the ordered gather: quadwords (4 pixels) 0, 4, 1, 5, ...
+[[gnu::always_inline]] inline __m512i OrderedLuma(__m512i x) {
+    return _mm512_maskz_permutexvar_epi64(0xFF, _mm512_setr_epi64(0, 4, 1, 5, 2, 6, 3, 7), x);
+}
+
 // 16 pairs `x` with their gathered chroma `c`.
 [[gnu::always_inline]] inline Sums Sums32(__m512i x, __m512i c) {
     // (u - 128) << 7 and (v - 128) << 7: weights 128, 0 and 0, 128.
@@ -138,17 +158,6 @@ Placement PlacementFrom(__m512i first) {
     return Placement{first, _mm512_add_epi8(first, _mm512_set1_epi8(32))};
 }
 
-// The placements of a 64-pixel run: the red bytes of its second block lie at offset 8 of rr's
-// lanes. Computed once per row, outside the loop.
-struct Placements {
-    Placement a, b;
-};
-
-Placements PlacementsFrom(__m512i first) {
-    return Placements{PlacementFrom(first),
-                      PlacementFrom(_mm512_mask_add_epi8(first, kRed, first, _mm512_set1_epi8(8)))};
-}
-
 // The 128 output bytes of 32 pixels from their saturated bg and rr.
 [[gnu::always_inline]] inline void Place(std::uint8_t* out, __m512i bg, __m512i rr,
                                          const Placement& at) {
@@ -156,12 +165,28 @@ Placements PlacementsFrom(__m512i first) {
     _mm512_storeu_si512(out + 64, _mm512_maskz_permutex2var_epi8(kBgr, bg, at.second, rr));
 }
 
-// 64 pixels: the red bytes of both halves saturated together.
-[[gnu::always_inline]] inline void Out64(std::uint8_t* out, const Sums& a, const Sums& b,
-                                         const Placements& at) {
+// 64 pixels of two blocks in the ordered layout: each channel of both blocks saturated by one
+// pack and the bytes interleaved by unpacks, which leaves pixels 4L..4L+3 of a block in lane L
+// of the low unpack and pixels 16 + 4L.. in the high one: four registers of 16 pixels in order.
+[[gnu::always_inline]] inline void Out64(std::uint8_t* out, const Sums& a, const Sums& b) {
+    const __m512i bb = _mm512_packus_epi16(a.b, b.b);
+    const __m512i gg = _mm512_packus_epi16(a.g, b.g);
     const __m512i rr = _mm512_packus_epi16(a.r, b.r);
-    Place(out, _mm512_packus_epi16(a.b, a.g), rr, at.a);
-    Place(out + 128, _mm512_packus_epi16(b.b, b.g), rr, at.b);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i bga = _mm512_unpacklo_epi8(bb, gg);
+    const __m512i bgb = _mm512_unpackhi_epi8(bb, gg);
+    const __m512i r0a = _mm512_unpacklo_epi8(rr, zero);
+    const __m512i r0b = _mm512_unpackhi_epi8(rr, zero);
+    _mm512_storeu_si512(out, _mm512_unpacklo_epi16(bga, r0a));
+    _mm512_storeu_si512(out + 64, _mm512_unpackhi_epi16(bga, r0a));
+    _mm512_storeu_si512(out + 128, _mm512_unpacklo_epi16(bgb, r0b));
+    _mm512_storeu_si512(out + 192, _mm512_unpackhi_epi16(bgb, r0b));
+}
+
+// The 32 pixels of the 16 pairs at `in`, whose next pair is in the row too, in the ordered layout.
+[[gnu::always_inline]] inline Sums BlockInRow(const std::uint8_t* in, __m512i ordered) {
+    const __m512i x = Load512(in);
+    return Sums32(OrderedLuma(x), ChromaInRow(x, in, ordered));
 }
 
 // The row's last n (1-16) pairs, the last one standing for its own next.
@@ -227,26 +252,23 @@ std::uint32_t Row411To422Avx512(std::uint8_t* dst, const std::uint8_t* src, std:
 
 std::uint32_t RowFixedSseAvx512(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t pairs) {
     const __m512i merged = Load(kChromaPickMerged);
-    const Placements at = PlacementsFrom(Load(kFirstPixels));
+    const __m512i ordered = Load(kChromaPickOrdered);
+    const Placement at = PlacementFrom(Load(kFirstPixels));
     // Every block but the row's last has its next pairs in the row.
     std::uint32_t k = 0;
     for (; k + 32 < pairs; k += 32) {
         const std::uint8_t* in = src + std::size_t{k} * 4;
         PrefetchRun(in, dst + std::size_t{k} * 8);
-        const __m512i xa = Load512(in);
-        const __m512i xb = Load512(in + 64);
-        const Sums a = Sums32(xa, ChromaInRow(xa, in, merged));
-        const Sums b = Sums32(xb, ChromaInRow(xb, in + 64, merged));
-        Out64(dst + std::size_t{k} * 8, a, b, at);
+        Out64(dst + std::size_t{k} * 8, BlockInRow(in, ordered), BlockInRow(in + 64, ordered));
     }
     for (; k + 16 < pairs; k += 16) {
         const std::uint8_t* in = src + std::size_t{k} * 4;
         const __m512i x = Load512(in);
         const Sums s = Sums32(x, ChromaInRow(x, in, merged));
         Place(dst + std::size_t{k} * 8, _mm512_packus_epi16(s.b, s.g),
-              _mm512_packus_epi16(s.r, s.r), at.a);
+              _mm512_packus_epi16(s.r, s.r), at);
     }
-    Tail(dst + std::size_t{k} * 8, src + std::size_t{k} * 4, pairs - k, Load(kChromaPick), at.a);
+    Tail(dst + std::size_t{k} * 8, src + std::size_t{k} * 4, pairs - k, Load(kChromaPick), at);
     return pairs;
 }
 
