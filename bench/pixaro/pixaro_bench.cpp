@@ -165,7 +165,21 @@ int main(int argc, char** argv) {
     });
 #endif
 
-    benchmark::Initialize(&argc, argv);
+    // Unless told otherwise, nine repetitions of every benchmark in random interleaving, each
+    // reported by its median: frequency and the memory bandwidth shared with other work drift
+    // over a run, and single back-to-back measurements of two conversions move their ratio by
+    // several hundredths. Options given on the command line come later and win.
+    std::vector<char*> args(argv, argv + argc);
+    bool repetitions = false;
+    for (int i = 1; i < argc; ++i)
+        repetitions = repetitions || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+    char reps[] = "--benchmark_repetitions=9";
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    if (!repetitions)
+        args.insert(args.begin() + 1, {reps, interleave, aggregates});
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     benchmark::Shutdown();
