@@ -75,7 +75,10 @@ std::uint32_t LastPixelsFixedFast(std::uint8_t* dst, const std::uint8_t* src, st
 // going.
 void FrameFixed(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t pairs, std::uint32_t rows,
                 FixedPoint variant, Simd simd) {
-    const std::uint32_t run = pairs >= 4096 ? 1 : 4096 / pairs;
+    std::uint32_t run = pairs >= 4096 ? 1 : 4096 / pairs;
+    // Runs of 8k + 1 rows leave their row ends to be redone eight at a time.
+    if (run > 8)
+        run = (run - 1) / 8 * 8 + 1;
     std::uint32_t count = 0;
     for (std::uint32_t row = 0; row < rows; row += count) {
         count = rows - row < run ? rows - row : run;
