@@ -44,20 +44,10 @@ constexpr Table FirstPixels() {
     return t;
 }
 
-// The same gather from one register holding each pair's bytes as [mean U, U, mean V, V].
-constexpr Table ChromaPickMerged() {
-    Table t{};
-    for (int k = 0; k < 16; ++k) {
-        t[4 * k + 0] = std::uint8_t(4 * k + 1);
-        t[4 * k + 1] = std::uint8_t(4 * k + 3);
-        t[4 * k + 2] = std::uint8_t(4 * k + 0);
-        t[4 * k + 3] = std::uint8_t(4 * k + 2);
-    }
-    return t;
-}
-
-// The merged gather in the order the unpacking output wants (see Out64): word j of lane L takes
-// pixel 4L + j for j < 4 and pixel 16 + 4L + j - 4 for the others.
+// Chroma gather from one register holding each pair's bytes as [mean U, U, mean V, V] (see
+// ChromaInRow), in the order the unpacking output wants (see Out64): word j of lane L takes
+// pixel 4L + j for j < 4 and pixel 16 + 4L + j - 4 for the others; an even pixel takes the
+// pair's U and V, an odd one the means.
 constexpr Table ChromaPickOrdered() {
     Table t{};
     for (int w = 0; w < 32; ++w) {
@@ -72,7 +62,6 @@ constexpr Table ChromaPickOrdered() {
 
 alignas(64) constexpr Table kChromaPick = ChromaPick();
 alignas(64) constexpr Table kChromaPickOrdered = ChromaPickOrdered();
-alignas(64) constexpr Table kChromaPickMerged = ChromaPickMerged();
 // The bytes that take the means: the first and third of each pair.
 constexpr __mmask64 kMeanBytes = 0x5555555555555555ull;
 alignas(64) constexpr Table kFirstPixels = FirstPixels();
@@ -110,10 +99,10 @@ struct Sums {
                             _mm512_set1_epi8(-128));
 }
 
-// From the 16 pairs at `in` (`x`) whose next pair is in the row too: averaged from the loads
-// one and five bytes on, the means of each pair's U and V with the next pair's fall on the
-// first and third byte of the pair, where `x` holds luma; merged into `x` there, one
-// single-source permute gathers them.
+// From the 16 pairs at `in` (`x`) followed in the row by at least two more pairs (the load five
+// bytes on ends in the second): averaged from the loads one and five bytes on, the means of each
+// pair's U and V with the next pair's fall on the first and third byte of the pair, where `x`
+// holds luma; merged into `x` there, one single-source permute gathers them.
 [[gnu::always_inline]] inline __m512i ChromaInRow(__m512i x, const std::uint8_t* in, __m512i pick) {
     const __m512i means = _mm512_avg_epu8(Load512(in + 1), Load512(in + 5));
     return _mm512_xor_si512(_mm512_maskz_permutexvar_epi8(
@@ -251,24 +240,25 @@ std::uint32_t Row411To422Avx512(std::uint8_t* dst, const std::uint8_t* src, std:
 }
 
 std::uint32_t RowFixedSseAvx512(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t pairs) {
-    const __m512i merged = Load(kChromaPickMerged);
+    const __m512i pick = Load(kChromaPick);
     const __m512i ordered = Load(kChromaPickOrdered);
     const Placement at = PlacementFrom(Load(kFirstPixels));
-    // Every block but the row's last has its next pairs in the row.
+    // Runs of 32 pairs while two more pairs follow in the row, so no load reads past it.
     std::uint32_t k = 0;
-    for (; k + 32 < pairs; k += 32) {
+    for (; k + 33 < pairs; k += 32) {
         const std::uint8_t* in = src + std::size_t{k} * 4;
         PrefetchRun(in, dst + std::size_t{k} * 8);
         Out64(dst + std::size_t{k} * 8, BlockInRow(in, ordered), BlockInRow(in + 64, ordered));
     }
+    // Blocks of 16 pairs whose next pair is in the row, from it (at most two per row).
     for (; k + 16 < pairs; k += 16) {
         const std::uint8_t* in = src + std::size_t{k} * 4;
         const __m512i x = Load512(in);
-        const Sums s = Sums32(x, ChromaInRow(x, in, merged));
+        const Sums s = Sums32(x, Chroma(x, Load512(in + 4), pick));
         Place(dst + std::size_t{k} * 8, _mm512_packus_epi16(s.b, s.g),
               _mm512_packus_epi16(s.r, s.r), at);
     }
-    Tail(dst + std::size_t{k} * 8, src + std::size_t{k} * 4, pairs - k, Load(kChromaPick), at);
+    Tail(dst + std::size_t{k} * 8, src + std::size_t{k} * 4, pairs - k, pick, at);
     return pairs;
 }
 

@@ -22,9 +22,10 @@ struct Frame {
 // Widths around every SIMD block size and row end; several rows so row ends are crossed, and
 // enough rows that row ends are redone eight at a time.
 const Frame kFrames411[] = {{8, 1}, {16, 3}, {24, 2}, {40, 5}, {64, 2}, {136, 3}, {768, 4}};
-const Frame kFramesBgrx[] = {{2, 3},  {2, 17},  {4, 2},    {6, 2},   {8, 3},   {10, 2},  {16, 2},
-                             {18, 3}, {20, 2},  {32, 3},   {34, 2},  {36, 3},  {48, 3},  {64, 2},
-                             {96, 3}, {100, 2}, {100, 20}, {192, 3}, {720, 2}, {768, 4}, {768, 12}};
+const Frame kFramesBgrx[] = {{2, 3},   {2, 17},  {4, 2},   {6, 2},   {8, 3},   {10, 2},
+                             {16, 2},  {18, 3},  {20, 2},  {32, 3},  {34, 2},  {36, 3},
+                             {48, 3},  {64, 2},  {66, 1},  {96, 3},  {100, 2}, {100, 20},
+                             {192, 3}, {720, 2}, {768, 4}, {768, 12}};
 
 // Runs one conversion on path into a guarded destination; the guard must stay untouched.
 Bytes Guarded(const Path& path, const Bytes& src, std::size_t dst_size, Frame f, std::int32_t df,
