@@ -1,6 +1,6 @@
 // Fixed-point kernel of the SSE path for processors with the AVX-512 byte and word instructions
 // and byte permutes, on 512-bit registers: 32 pixels at a time, the chroma of a block gathered
-// by one permute in the order that lets packs and unpacks leave the output bytes in place; a
+// by one permute in the order that lets packs and unpacks leave the output bytes in sequence; a
 // row's end with masked loads and stores.
 #include "fixed_point.h"
 #include "kernels.h"
@@ -16,56 +16,33 @@ namespace {
 
 using Table = std::array<std::uint8_t, 64>;
 
-// Chroma gather: word 2k of the block (pixel 2k) takes the pair's (U, V), word 2k + 1 the
-// means with the next pair (indices from 64 pick the means).
-constexpr Table ChromaPick() {
-    Table t{};
-    for (int k = 0; k < 16; ++k) {
-        t[4 * k + 0] = std::uint8_t(4 * k + 1);
-        t[4 * k + 1] = std::uint8_t(4 * k + 3);
-        t[4 * k + 2] = std::uint8_t(64 + 4 * k + 1);
-        t[4 * k + 3] = std::uint8_t(64 + 4 * k + 3);
-    }
-    return t;
+// A block's 32 pixels are computed in the order that packs and unpacks, which work inside
+// 128-bit lanes, turn into pixels in sequence (see Bgrx64): word j of lane L is pixel 4L + j for
+// j < 4 and pixel 16 + 4L + j - 4 for the others.
+constexpr int PixelOfWord(int w) {
+    const int lane = w / 8, j = w % 8;
+    return j < 4 ? 4 * lane + j : 16 + 4 * lane + j - 4;
 }
 
-// Output placement of pixels 0-15 of a block: the saturated bytes come as bg (B of pixels
-// 8L..8L+7 at offset 16L, their G at 16L + 8) and rr (indices from 64, R at 16L); the fourth
-// byte is zeroed by the mask. Pixels 16-31 take every index + 32.
-constexpr Table FirstPixels() {
-    Table t{};
-    for (int p = 0; p < 16; ++p) {
-        const int lane = 16 * (p / 8) + p % 8;
-        t[4 * p + 0] = std::uint8_t(lane);
-        t[4 * p + 1] = std::uint8_t(lane + 8);
-        t[4 * p + 2] = std::uint8_t(64 + lane);
-        t[4 * p + 3] = 0;
-    }
-    return t;
-}
-
-// Chroma gather from one register holding each pair's bytes as [mean U, U, mean V, V] (see
-// ChromaInRow), in the order the unpacking output wants (see Out64): word j of lane L takes
-// pixel 4L + j for j < 4 and pixel 16 + 4L + j - 4 for the others; an even pixel takes the
-// pair's U and V, an odd one the means.
-constexpr Table ChromaPickOrdered() {
+// Chroma gather in that order: an even pixel takes its pair's U and V from the block, an odd
+// one the means with the next pair, from bytes 0 and 2 of the pair in the same register
+// (`merged`: [mean U, U, mean V, V], see ChromaInRow) or from a second register of means (indices
+// from 64).
+constexpr Table ChromaPick(bool merged) {
     Table t{};
     for (int w = 0; w < 32; ++w) {
-        const int lane = w / 8, j = w % 8;
-        const int p = j < 4 ? 4 * lane + j : 16 + 4 * lane + j - 4;
-        const int k = p / 2;
-        t[2 * w + 0] = std::uint8_t(p % 2 == 0 ? 4 * k + 1 : 4 * k + 0);
-        t[2 * w + 1] = std::uint8_t(p % 2 == 0 ? 4 * k + 3 : 4 * k + 2);
+        const int p = PixelOfWord(w), k = p / 2;
+        const bool own = p % 2 == 0;
+        t[2 * w + 0] = std::uint8_t(own ? 4 * k + 1 : merged ? 4 * k + 0 : 64 + 4 * k + 1);
+        t[2 * w + 1] = std::uint8_t(own ? 4 * k + 3 : merged ? 4 * k + 2 : 64 + 4 * k + 3);
     }
     return t;
 }
 
-alignas(64) constexpr Table kChromaPick = ChromaPick();
-alignas(64) constexpr Table kChromaPickOrdered = ChromaPickOrdered();
+alignas(64) constexpr Table kChromaPick = ChromaPick(false);
+alignas(64) constexpr Table kChromaPickMerged = ChromaPick(true);
 // The bytes that take the means: the first and third of each pair.
 constexpr __mmask64 kMeanBytes = 0x5555555555555555ull;
-alignas(64) constexpr Table kFirstPixels = FirstPixels();
-constexpr __mmask64 kBgr = 0x7777777777777777ull;
 
 __m512i Load(const Table& t) {
     return _mm512_load_si512(t.data());
@@ -85,7 +62,7 @@ __m512i Load512(const std::uint8_t* p) {
         _mm_prefetch(reinterpret_cast<const char*>(out + 2048 + 64 * line), _MM_HINT_ET0);
 }
 
-// The sums shifted right by 4, not yet saturated, of 32 pixels in pixel order.
+// The sums shifted right by 4, not yet saturated, of 32 pixels in the gather's order.
 struct Sums {
     __m512i b, g, r;
 };
@@ -110,12 +87,12 @@ struct Sums {
                             _mm512_set1_epi8(-128));
 }
 
-// The luma of 16 pairs in the order of the ordered gather: quadwords (4 pixels) 0, 4, 1, 5, ...
+// The luma of 16 pairs in the order of the gather: quadwords (4 pixels) 0, 4, 1, 5, ...
 [[gnu::always_inline]] inline __m512i OrderedLuma(__m512i x) {
     return _mm512_maskz_permutexvar_epi64(0xFF, _mm512_setr_epi64(0, 4, 1, 5, 2, 6, 3, 7), x);
 }
 
-// 16 pairs `x` with their gathered chroma `c`.
+// 16 pairs whose luma (`x`) and gathered chroma (`c`) are in the gather's order.
 [[gnu::always_inline]] inline Sums Sums32(__m512i x, __m512i c) {
     // (u - 128) << 7 and (v - 128) << 7: weights 128, 0 and 0, 128.
     const __m512i u = _mm512_maddubs_epi16(_mm512_set1_epi16(0x0080), c);
@@ -137,27 +114,15 @@ struct Sums {
     return s;
 }
 
-// Output placement of the 32 pixels of a block: pixels 0-15 (`first`) and 16-31 (`second`,
-// every index + 32), R taken at `first`'s indices.
-struct Placement {
+// The BGRX bytes of a block's pixels 0-15 and 16-31, in order.
+struct Bgrx32 {
     __m512i first, second;
 };
 
-Placement PlacementFrom(__m512i first) {
-    return Placement{first, _mm512_add_epi8(first, _mm512_set1_epi8(32))};
-}
-
-// The 128 output bytes of 32 pixels from their saturated bg and rr.
-[[gnu::always_inline]] inline void Place(std::uint8_t* out, __m512i bg, __m512i rr,
-                                         const Placement& at) {
-    _mm512_storeu_si512(out, _mm512_maskz_permutex2var_epi8(kBgr, bg, at.first, rr));
-    _mm512_storeu_si512(out + 64, _mm512_maskz_permutex2var_epi8(kBgr, bg, at.second, rr));
-}
-
-// 64 pixels of two blocks in the ordered layout: each channel of both blocks saturated by one
-// pack and the bytes interleaved by unpacks, which leaves pixels 4L..4L+3 of a block in lane L
-// of the low unpack and pixels 16 + 4L.. in the high one: four registers of 16 pixels in order.
-[[gnu::always_inline]] inline void Out64(std::uint8_t* out, const Sums& a, const Sums& b) {
+// Two blocks' BGRX bytes: each channel of both blocks saturated by one pack and the bytes
+// interleaved by unpacks, which leaves pixels 4L..4L+3 of a block in lane L of the low unpack
+// and pixels 16 + 4L.. in the high one. Given one block twice, the second result is unused.
+[[gnu::always_inline]] inline std::array<Bgrx32, 2> Bgrx64(const Sums& a, const Sums& b) {
     const __m512i bb = _mm512_packus_epi16(a.b, b.b);
     const __m512i gg = _mm512_packus_epi16(a.g, b.g);
     const __m512i rr = _mm512_packus_epi16(a.r, b.r);
@@ -166,38 +131,39 @@ Placement PlacementFrom(__m512i first) {
     const __m512i bgb = _mm512_unpackhi_epi8(bb, gg);
     const __m512i r0a = _mm512_unpacklo_epi8(rr, zero);
     const __m512i r0b = _mm512_unpackhi_epi8(rr, zero);
-    _mm512_storeu_si512(out, _mm512_unpacklo_epi16(bga, r0a));
-    _mm512_storeu_si512(out + 64, _mm512_unpackhi_epi16(bga, r0a));
-    _mm512_storeu_si512(out + 128, _mm512_unpacklo_epi16(bgb, r0b));
-    _mm512_storeu_si512(out + 192, _mm512_unpackhi_epi16(bgb, r0b));
+    return {Bgrx32{_mm512_unpacklo_epi16(bga, r0a), _mm512_unpackhi_epi16(bga, r0a)},
+            Bgrx32{_mm512_unpacklo_epi16(bgb, r0b), _mm512_unpackhi_epi16(bgb, r0b)}};
 }
 
-// The 32 pixels of the 16 pairs at `in`, whose next pair is in the row too, in the ordered layout.
-[[gnu::always_inline]] inline Sums BlockInRow(const std::uint8_t* in, __m512i ordered) {
+[[gnu::always_inline]] inline void Store(std::uint8_t* out, const Bgrx32& p) {
+    _mm512_storeu_si512(out, p.first);
+    _mm512_storeu_si512(out + 64, p.second);
+}
+
+// The 32 pixels of the 16 pairs at `in`, whose next pair is in the row too.
+[[gnu::always_inline]] inline Sums BlockInRow(const std::uint8_t* in, __m512i merged) {
     const __m512i x = Load512(in);
-    return Sums32(OrderedLuma(x), ChromaInRow(x, in, ordered));
+    return Sums32(OrderedLuma(x), ChromaInRow(x, in, merged));
 }
 
 // The row's last n (1-16) pairs, the last one standing for its own next.
-void Tail(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t n, __m512i pick,
-          const Placement& at) {
+void Tail(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t n, __m512i pick) {
     const __mmask64 in_mask = n == 16 ? ~__mmask64{0} : (__mmask64{1} << (4 * n)) - 1;
     const __m512i x = _mm512_maskz_loadu_epi8(in_mask, src);
     const __m512i last = _mm512_set1_epi32(static_cast<int>(n - 1));
     // Pair i takes pair i + 1 as its next, the last pair itself.
     const __m512i following = _mm512_maskz_min_epu32(
         0xFFFF, _mm512_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16), last);
-    const Sums s = Sums32(x, Chroma(x, _mm512_maskz_permutexvar_epi32(0xFFFF, following, x), pick));
-    const __m512i bg = _mm512_packus_epi16(s.b, s.g);
-    const __m512i rr = _mm512_packus_epi16(s.r, s.r);
+    const Sums s = Sums32(OrderedLuma(x),
+                          Chroma(x, _mm512_maskz_permutexvar_epi32(0xFFFF, following, x), pick));
+    const Bgrx32 p = Bgrx64(s, s)[0];
     const std::uint32_t bytes = 8 * n;
     const __mmask64 out0 = bytes >= 64 ? ~__mmask64{0} : (__mmask64{1} << bytes) - 1;
     const __mmask64 out1 = bytes >= 128  ? ~__mmask64{0}
                            : bytes <= 64 ? 0
                                          : (__mmask64{1} << (bytes - 64)) - 1;
-    _mm512_mask_storeu_epi8(dst, out0, _mm512_maskz_permutex2var_epi8(kBgr, bg, at.first, rr));
-    _mm512_mask_storeu_epi8(dst + 64, out1,
-                            _mm512_maskz_permutex2var_epi8(kBgr, bg, at.second, rr));
+    _mm512_mask_storeu_epi8(dst, out0, p.first);
+    _mm512_mask_storeu_epi8(dst + 64, out1, p.second);
 }
 
 // 4:1:1 -> YUY2, four groups (48 bytes and the next group's first chroma word) per 64 output
@@ -241,24 +207,25 @@ std::uint32_t Row411To422Avx512(std::uint8_t* dst, const std::uint8_t* src, std:
 
 std::uint32_t RowFixedSseAvx512(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t pairs) {
     const __m512i pick = Load(kChromaPick);
-    const __m512i ordered = Load(kChromaPickOrdered);
-    const Placement at = PlacementFrom(Load(kFirstPixels));
+    const __m512i merged = Load(kChromaPickMerged);
     // Runs of 32 pairs while two more pairs follow in the row, so no load reads past it.
     std::uint32_t k = 0;
     for (; k + 33 < pairs; k += 32) {
         const std::uint8_t* in = src + std::size_t{k} * 4;
-        PrefetchRun(in, dst + std::size_t{k} * 8);
-        Out64(dst + std::size_t{k} * 8, BlockInRow(in, ordered), BlockInRow(in + 64, ordered));
+        std::uint8_t* out = dst + std::size_t{k} * 8;
+        PrefetchRun(in, out);
+        const std::array<Bgrx32, 2> p = Bgrx64(BlockInRow(in, merged), BlockInRow(in + 64, merged));
+        Store(out, p[0]);
+        Store(out + 128, p[1]);
     }
     // Blocks of 16 pairs whose next pair is in the row, from it (at most two per row).
     for (; k + 16 < pairs; k += 16) {
         const std::uint8_t* in = src + std::size_t{k} * 4;
         const __m512i x = Load512(in);
-        const Sums s = Sums32(x, Chroma(x, Load512(in + 4), pick));
-        Place(dst + std::size_t{k} * 8, _mm512_packus_epi16(s.b, s.g),
-              _mm512_packus_epi16(s.r, s.r), at);
+        const Sums s = Sums32(OrderedLuma(x), Chroma(x, Load512(in + 4), pick));
+        Store(dst + std::size_t{k} * 8, Bgrx64(s, s)[0]);
     }
-    Tail(dst + std::size_t{k} * 8, src + std::size_t{k} * 4, pairs - k, pick, at);
+    Tail(dst + std::size_t{k} * 8, src + std::size_t{k} * 4, pairs - k, pick);
     return pairs;
 }
 
