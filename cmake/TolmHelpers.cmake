@@ -1,11 +1,14 @@
 # tolm_add_gtest(<name> KIND unit|device|integration LABELS <label>... SOURCES <file>...
-#                [LIBS <target>...] [QT])
+#                [LIBS <target>...] [QT] [XCB])
 # Builds a GoogleTest binary outside the program folder and registers it with CTest.
 # KIND is added to the labels: `unit` plain objects with fakes, `device` against the virtual
 # board or the kernel stand-in, `integration` the program or the installed driver stack end to
 # end. QT links the Qt widgets stack and uses a main that starts an offscreen QApplication.
+# XCB registers the binary a second time as `<name>.xcb` (label `xcb`): on a private X server
+# with a window manager (tools/x-run.sh), Qt on its xcb platform. Screenshots of tests go to
+# TOLM_SHOTS (build/screenshots/tests, or .../tests/xcb for the second run).
 function(tolm_add_gtest name)
-    cmake_parse_arguments(T "QT" "KIND" "LABELS;SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "QT;XCB" "KIND" "LABELS;SOURCES;LIBS" ${ARGN})
     if(NOT T_KIND MATCHES "^(unit|device|integration)$")
         message(FATAL_ERROR "tolm_add_gtest(${name}): KIND unit, device or integration is required")
     endif()
@@ -17,9 +20,15 @@ function(tolm_add_gtest name)
     else()
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
+    set(shots ${CMAKE_BINARY_DIR}/screenshots/tests)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS};${T_KIND}" TIMEOUT 600
-                         ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+                         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TOLM_SHOTS=${shots}")
+    if(T_XCB)
+        add_test(NAME ${name}.xcb COMMAND ${CMAKE_SOURCE_DIR}/tools/x-run.sh $<TARGET_FILE:${name}>)
+        set_tests_properties(${name}.xcb PROPERTIES LABELS "${T_LABELS};${T_KIND};xcb"
+                             TIMEOUT 600 ENVIRONMENT "TOLM_SHOTS=${shots}/xcb")
+    endif()
 endfunction()
 
 # tolm_add_module(<target> <file name> SOURCES <file>... [LIBS <target>...])

@@ -114,7 +114,11 @@ StationProcess::StationProcess(const fs::path& program_dir, const fs::path& root
             env_strings.push_back(s);
         }
     }
-    env_strings.push_back("QT_QPA_PLATFORM=offscreen");
+    // The test's own platform: offscreen, or xcb on the X server of a `.xcb` run (DISPLAY
+    // passes through with the rest of the environment).
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    env_strings.push_back(std::string("QT_QPA_PLATFORM=") +
+                          (platform != nullptr && *platform != '\0' ? platform : "offscreen"));
     env_strings.push_back("TOLM_SYSROOT=" + root.string());
     env_strings.push_back("TOLM_MESSAGES=stderr");
     env_strings.push_back("TOLM_RUN_MS=" + std::to_string(run_ms));
