@@ -208,6 +208,24 @@ TEST_F(Startup, StartAndStopLinesGoToTodaysWorkLog) {
     EXPECT_EQ(log_file(), start + no_bridge + stop);
 }
 
+// "bufini.pdt" that cannot be written at the shut-down (a folder in its place) is told; the
+// rest of the shut-down runs all the same.
+TEST_F(Startup, AnArchiveSettingsFileThatCannotBeWrittenAtTheCloseIsTold) {
+    StationStartup& s = make();
+    ASSERT_TRUE(s.FormCreate());
+    s.ConfigInitTimerTimer();
+    fs::create_directory(program("bufini.pdt"));
+    recorder_->clear();
+    s.FormClose();
+    const auto boxes = recorder_->boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    LanguageList lang;
+    ASSERT_TRUE(lang.LoadFromFile(program("tolm.lng")));
+    EXPECT_EQ(boxes[0].text, lang[kLineBufIniNotSaved]);
+    EXPECT_EQ(boxes[0].type & MB_ICONMASK, UINT(MB_ICONERROR));
+    EXPECT_FALSE(fs::exists(program("correct.pdt")));
+}
+
 TEST_F(Startup, NoCaptureDriverMessageUnlessStealthOrAutostart) {
     const struct {
         const char* what;

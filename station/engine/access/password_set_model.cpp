@@ -66,8 +66,16 @@ bool PasswordSetModel::StorePassword(int level, const std::string& password) {
     return SavePasswordFile(base_, level, password);
 }
 
+bool PasswordSetModel::SaveRights() {
+    if (!SaveRightsFile(base_, rights_)) {
+        return false;
+    }
+    saved_ = rights_;
+    return true;
+}
+
 bool PasswordSetModel::FormDestroy() {
-    return SaveRightsFile(base_, rights_);
+    return saved_ == rights_ || SaveRights();
 }
 
 } // namespace station

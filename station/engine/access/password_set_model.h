@@ -1,7 +1,8 @@
 // The passwords and rights dialog (TPasswordSet) without widgets: the rights grid of the
 // limited level and the two passwords. The rights are read at show time and written to
-// "net1.pdt" whenever the dialog ends, however it ends (it has no Cancel). A password is
-// written by its button; a write that fails leaves the button and reports the error.
+// "net1.pdt" whenever the dialog ends, however it ends (it has no Cancel); a close by the
+// operator that cannot write them keeps the dialog. A password is written by its button; a
+// write that fails leaves the button and reports the error.
 #pragma once
 
 #include "access_state.h"
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace station {
@@ -50,12 +52,16 @@ public:
     // be written.
     bool StorePassword(int level, const std::string& password);
 
-    // The dialog's end: "net1.pdt" written with the rights as they are; false when that failed.
+    // "net1.pdt" written with the rights as they are; false when that failed.
+    bool SaveRights();
+    // The dialog's end: "net1.pdt" written unless it already holds the rights; false when that
+    // failed.
     bool FormDestroy();
 
 private:
     const BaseState& base_;
     RightsTable rights_{};
+    std::optional<RightsTable> saved_; // what the last write of "net1.pdt" held
     int pressed_row_ = 0;
     bool pressed_in_rights_ = false;
 };

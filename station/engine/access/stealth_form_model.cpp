@@ -29,40 +29,49 @@ bool StealthFormModel::changed() const {
     return settings_.StealthAtStart != undo_stealth_ || settings_.AutoStart != undo_autostart_;
 }
 
-void StealthFormModel::OKBtnClick() {
+bool StealthFormModel::OKBtnClick() {
+    if (!save_files()) {
+        return false;
+    }
     if (changed()) {
         LogDialogChanged(base_, Caption());
     }
-    common_ending();
+    port_.ApplyAutoRun(settings_.AutoStart);
+    return true;
 }
 
-void StealthFormModel::CancelBtnClick() {
+bool StealthFormModel::CancelBtnClick() {
     if (changed()) {
         LogDialogChanged(base_, Caption());
         LogDialogCancelled(base_);
     }
     settings_.StealthAtStart = undo_stealth_;
     settings_.AutoStart = undo_autostart_;
-    common_ending();
+    const bool saved = save_files();
+    port_.ApplyAutoRun(settings_.AutoStart);
+    return saved;
 }
 
-void StealthFormModel::BB1Click() {
+bool StealthFormModel::BB1Click() {
+    if (!save_files()) {
+        return false;
+    }
     if (changed()) {
         LogDialogChanged(base_, Caption());
     }
     LogDialogButton(base_, StealthNowText());
-    common_ending();
+    port_.ApplyAutoRun(settings_.AutoStart);
     port_.EnableStealthTimer();
+    return true;
 }
 
 void StealthFormModel::FormDestroy() {
     LogDialogClosed(base_, Caption());
 }
 
-void StealthFormModel::common_ending() {
-    SaveStealth(base_, settings_);
-    SaveAutoRun(base_, settings_);
-    port_.ApplyAutoRun(settings_.AutoStart);
+bool StealthFormModel::save_files() {
+    const bool stealth = SaveStealth(base_, settings_);
+    return SaveAutoRun(base_, settings_) && stealth;
 }
 
 } // namespace station

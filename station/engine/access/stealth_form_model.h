@@ -2,6 +2,8 @@
 // (`StealthAtStart`, "stl.pdt"), start with Windows (`AutoStart`, "aur.pdt") and switch to
 // stealth mode now. The ticks act on the station's flags at once; OK, Cancel and the stealth
 // button end alike: both files written, the Run value registered or removed by `AutoStart`.
+// OK and the stealth button do nothing more when a file cannot be written, so the dialog stays
+// with its ticks; Cancel ends all the same.
 #pragma once
 
 #include "base/base_state.h"
@@ -28,6 +30,7 @@ public:
 
     // Caption line 1, CB1 line 2, CB2 line 3, BB1 line 4 (CP1251).
     std::string Caption() const;
+    const LanguageList& Lang() const { return base_.LangList; }
     std::string StealthAtStartText() const;
     std::string AutoStartText() const;
     std::string StealthNowText() const;
@@ -39,16 +42,18 @@ public:
     void CB1Click(bool ticked) { settings_.StealthAtStart = ticked; }
     void CB2Click(bool ticked) { settings_.AutoStart = ticked; }
 
-    // Each runs the common ending; the form is released after it.
-    void OKBtnClick();
-    void CancelBtnClick();
-    void BB1Click();
+    // Each writes both files first and answers false when one could not be written: OK and
+    // BB1 then end nothing (no line, no Run value, no stealth timer); Cancel has put the undo
+    // copy back and ends all the same. The form is released after an ending.
+    bool OKBtnClick();
+    bool CancelBtnClick();
+    bool BB1Click();
     // The closing line.
     void FormDestroy();
 
 private:
     bool changed() const;
-    void common_ending();
+    bool save_files();
 
     const BaseState& base_;
     SettingsState& settings_;

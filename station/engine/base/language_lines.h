@@ -117,6 +117,14 @@ inline constexpr int kLineAutoStart = 3;
 inline constexpr int kLineStealthNow = 4;
 inline constexpr int kLineAutoStartNotChanged = 316;
 
+// Settings files that could not be written, and an archive that could not be cleared.
+inline constexpr int kLineNetIniNotSaved = 317;
+inline constexpr int kLineHrdIniNotSaved = 318;
+inline constexpr int kLineStealthNotSaved = 319;
+inline constexpr int kLineRightsNotSaved = 320;
+inline constexpr int kLineArchiveNotCleared = 321;
+inline constexpr int kLineBufIniNotSaved = 322;
+
 // Every line above, for the check against the language file and its line list.
 inline constexpr int kNamedLines[] = {kLineProgramName,
                                       kLineStealthDialog,
@@ -217,6 +225,12 @@ inline constexpr int kNamedLines[] = {kLineProgramName,
                                       kLineDateTimeWord,
                                       kLineConfigurationNotSaved,
                                       kLineConfTableNotSaved,
-                                      kLinePasswordNotSaved};
+                                      kLinePasswordNotSaved,
+                                      kLineNetIniNotSaved,
+                                      kLineHrdIniNotSaved,
+                                      kLineStealthNotSaved,
+                                      kLineRightsNotSaved,
+                                      kLineArchiveNotCleared,
+                                      kLineBufIniNotSaved};
 
 } // namespace station

@@ -110,13 +110,21 @@ void AdjHardModel::CancelBtnClick() {
     moved_from(before);
 }
 
+bool AdjHardModel::Save() {
+    if (!SaveHrdIni(base_, settings_)) {
+        return false;
+    }
+    saved_ = settings_.HrdMap;
+    return true;
+}
+
 bool AdjHardModel::FormDestroy() {
     if (destroyed_) {
         return true;
     }
     destroyed_ = true;
     LogDialogClosed(base_, base_.LangList[L::kTitle]);
-    return SaveHrdIni(base_, settings_);
+    return saved_ == settings_.HrdMap || Save();
 }
 
 } // namespace station

@@ -2,13 +2,15 @@
 // switch, level DAC, sensors, relays) its I2C address and the board whose bus it hangs on, the
 // eight entries of the station's `HrdMap`, changed at once. A change makes board control
 // forget what it sent to the moved device, so the values in force reach it at its next write.
-// The map is saved to "hrdini.pdt" when the dialog goes, however it goes.
+// The map is saved to "hrdini.pdt" at OK (an OK that cannot write it keeps the dialog open)
+// and when the dialog goes, however it goes.
 #pragma once
 
 #include "base/base_state.h"
 #include "board_control.h"
 #include "settings/settings_state.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,7 +56,10 @@ public:
     void Select(HrdEntry e, int index);
     void OKBtnClick();
     void CancelBtnClick();
-    // The closing line and "hrdini.pdt", once. False when the file could not be written.
+    // "hrdini.pdt" written with the map as it is; false when it could not be.
+    bool Save();
+    // The closing line and "hrdini.pdt" unless it already holds the map, once. False when the
+    // file could not be written.
     bool FormDestroy();
 
 private:
@@ -67,6 +72,7 @@ private:
     SettingsState& settings_;
     BoardControl* control_;
     HrdMapTable undo_ = kHrdMapDefaults;
+    std::optional<HrdMapTable> saved_; // what the last write of "hrdini.pdt" held
     bool destroyed_ = false;
 };
 

@@ -137,7 +137,7 @@ void DiskWriteModeModel::FormDestroy() {
     LogDialogClosed(base_, Caption());
 }
 
-bool ApplyDiskWriteMode(const DiskWriteModePorts& ports, const DiskWriteEdits& edits) {
+DiskWriteApplied ApplyDiskWriteMode(const DiskWriteModePorts& ports, const DiskWriteEdits& edits) {
     const LanguageList& lang = ports.Base.LangList;
     ports.Notice.ShowNotice(lang[kLineWait], lang[kLineClearing]);
     bool cleared = true;
@@ -151,16 +151,16 @@ bool ApplyDiskWriteMode(const DiskWriteModePorts& ports, const DiskWriteEdits& e
         ports.FreeNotice();
     }
     if (!cleared) {
-        return false;
+        return DiskWriteApplied::NotCleared;
     }
     SettingsState& s = ports.Settings;
     s.BufDirs = edits.Dirs;
     s.BufMinFree = edits.MinFree;
     s.CyclicWrite = edits.Cyclic;
     s.UseCashe = edits.Cashe;
-    SaveBufIni(ports.Base, s);
+    const bool saved = SaveBufIni(ports.Base, s);
     LogDialogChanged(ports.Base, lang[kLineDiskWriteMode]);
-    return true;
+    return saved ? DiskWriteApplied::Applied : DiskWriteApplied::NotSaved;
 }
 
 } // namespace station

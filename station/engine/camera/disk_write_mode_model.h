@@ -93,11 +93,16 @@ struct DiskWriteModePorts {
     std::function<void()> AfterClear;
 };
 
+enum class DiskWriteApplied {
+    NotCleared, // the archive could not be erased: nothing taken over
+    Applied,
+    NotSaved, // taken over, but "bufini.pdt" could not be written
+};
+
 // After the operator agreed: the notice shown, the archive of the current layout erased, the
 // notice freed; then the edits become the settings, "bufini.pdt" is written at once (an
 // abnormal end must not leave the old layout over an archive written in the new one) and the
-// changes line of the dialog is written. False when the archive could not be erased: nothing
-// is taken over then.
-bool ApplyDiskWriteMode(const DiskWriteModePorts& ports, const DiskWriteEdits& edits);
+// changes line of the dialog is written.
+DiskWriteApplied ApplyDiskWriteMode(const DiskWriteModePorts& ports, const DiskWriteEdits& edits);
 
 } // namespace station

@@ -273,7 +273,11 @@ void StationStartup::FormClose() {
     }
 
     ports_.Network.CloseNetwork();
-    SaveBufIni(State.Base, State.Settings);
+    if (!SaveBufIni(State.Base, State.Settings)) {
+        // The timers are stopped: nothing of the station runs under the box.
+        message_of_line(State.Base.LangList, kLineBufIniNotSaved,
+                        StationCaption(State.Base.LangList), MB_ICONERROR);
+    }
     ports_.Live.FreeCameraWindows();
     ports_.Window.FreeForms();
     State.Base.LangList.Clear();

@@ -241,13 +241,21 @@ void AdjNetModel::FormClose() {
     }
 }
 
-void AdjNetModel::FormDestroy() {
+bool AdjNetModel::Save() {
+    if (!SaveNetIni(base_, settings_)) {
+        return false;
+    }
+    saved_ = current();
+    return true;
+}
+
+bool AdjNetModel::FormDestroy() {
     if (destroyed_) {
-        return;
+        return true;
     }
     destroyed_ = true;
     LogDialogClosed(base_, Caption());
-    SaveNetIni(base_, settings_);
+    return saved_ == current() || Save();
 }
 
 } // namespace station

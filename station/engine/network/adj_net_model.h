@@ -2,7 +2,8 @@
 // disconnect and connect buttons, the lamps of the listening socket and the grid of the twenty
 // remote stations (port, address, the lamps of each link), its work-log lines and the file.
 //
-// Every edit acts on the live tables at once; "netini.pdt" is written when the dialog goes.
+// Every edit acts on the live tables at once; "netini.pdt" is written when the operator closes
+// the dialog (a close that cannot write it is refused) and when the dialog goes.
 // The lamps are taken on the 300 ms tick: a flag set since the last tick lights its lamp until
 // the next tick, however often the form paints, and is cleared by the tick.
 #pragma once
@@ -48,6 +49,7 @@ public:
                 ServerSocketPort& server);
 
     std::string Caption() const;
+    const LanguageList& Lang() const { return base_.LangList; }
     // A language line (the control texts come from the language file).
     std::string Line(int n) const;
 
@@ -94,8 +96,11 @@ public:
 
     // FormClose: the changes-made line when a port or an address differs from the undo copy.
     void FormClose();
-    // FormDestroy: the closing line; "netini.pdt" written. Once.
-    void FormDestroy();
+    // "netini.pdt" written with the tables as they are; false when it could not be.
+    bool Save();
+    // FormDestroy: the closing line; "netini.pdt" written unless it already holds the tables.
+    // Once. False when the file could not be written.
+    bool FormDestroy();
 
 private:
     void beep() const;
@@ -116,6 +121,7 @@ private:
     };
     Undo undo_;
     Undo current() const;
+    std::optional<Undo> saved_; // what the last write of "netini.pdt" held
 
     std::array<Lamp, kLamps> lamps_{};
     // [station 1..20][row 3..10 as 0..7]

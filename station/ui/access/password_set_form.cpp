@@ -3,6 +3,7 @@
 #include "base/language_lines.h"
 #include "base/message_boxes.h"
 #include "ui/common/qt_text.h"
+#include "ui/common/save_failure.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -222,6 +223,12 @@ void TPasswordSet::reject() {
 }
 
 void TPasswordSet::closeEvent(QCloseEvent* e) {
+    // The rights live only in the file: a close that cannot write them keeps the dialog.
+    if (!model_.SaveRights()) {
+        TellNotSaved(model_.Base().LangList, kLineRightsNotSaved, model_.Caption());
+        e->ignore();
+        return;
+    }
     e->accept();
 }
 
@@ -258,7 +265,9 @@ void TPasswordSet::FormDestroy() {
     for (QTimer* t : notice_timers_) {
         t->stop();
     }
-    model_.FormDestroy();
+    if (!model_.FormDestroy()) {
+        TellNotSavedLater(model_.Base().LangList, kLineRightsNotSaved, model_.Caption());
+    }
 }
 
 } // namespace station

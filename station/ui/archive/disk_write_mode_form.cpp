@@ -1,8 +1,10 @@
 #include "disk_write_mode_form.h"
 
+#include "base/language_lines.h"
 #include "base/message_boxes.h"
 #include "ui/common/cell_editor.h"
 #include "ui/common/qt_text.h"
+#include "ui/common/save_failure.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -256,7 +258,18 @@ void TFormDiskWriteMode::OKBtnClick() {
     if (answer != IDOK) {
         return;
     }
-    if (ApplyDiskWriteMode(ports, edits)) {
+    const DiskWriteApplied applied = ApplyDiskWriteMode(ports, edits);
+    if (applied == DiskWriteApplied::Applied) {
+        close();
+        return;
+    }
+    // The dialog stays with its edits when nothing was taken over; it goes when only the file
+    // failed (the settings are in force and written again at the shut-down).
+    const bool cleared = applied != DiskWriteApplied::NotCleared;
+    const LanguageList& lang = ports.Base.LangList;
+    TellNotSaved(lang, cleared ? kLineBufIniNotSaved : kLineArchiveNotCleared,
+                 lang[kLineDiskWriteMode]);
+    if (self && cleared) {
         close();
     }
 }

@@ -1,7 +1,9 @@
 #include "adj_hard_form.h"
 
-#include "ui/common/qt_text.h"
+#include "base/language_lines.h"
 #include "ui/common/ok_cancel_row.h"
+#include "ui/common/qt_text.h"
+#include "ui/common/save_failure.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -92,6 +94,10 @@ void TAdjHardForm::showEvent(QShowEvent* e) {
 }
 
 void TAdjHardForm::OKBtnClick() {
+    if (!model_.Save()) {
+        TellNotSaved(lang_, kLineHrdIniNotSaved, lang_[L::kTitle]);
+        return;
+    }
     model_.OKBtnClick();
     close();
 }
@@ -102,7 +108,9 @@ void TAdjHardForm::CancelBtnClick() {
 }
 
 void TAdjHardForm::FormDestroy() {
-    model_.FormDestroy();
+    if (!model_.FormDestroy()) {
+        TellNotSavedLater(lang_, kLineHrdIniNotSaved, lang_[L::kTitle]);
+    }
 }
 
 } // namespace station

@@ -1,7 +1,9 @@
 #include "ui/network/adj_net_form.h"
 
+#include "base/language_lines.h"
 #include "ui/common/cell_editor.h"
 #include "ui/common/qt_text.h"
+#include "ui/common/save_failure.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -367,6 +369,11 @@ void TAdjNetForm::fit_memo(int lines) {
 }
 
 void TAdjNetForm::closeEvent(QCloseEvent* e) {
+    if (!model_.Save()) {
+        TellNotSaved(model_.Lang(), kLineNetIniNotSaved, model_.Caption());
+        e->ignore();
+        return;
+    }
     model_.FormClose();
     timer1_.stop();
     e->accept();
@@ -384,7 +391,9 @@ void TAdjNetForm::keyPressEvent(QKeyEvent* e) {
 
 void TAdjNetForm::FormDestroy() {
     timer1_.stop();
-    model_.FormDestroy();
+    if (!model_.FormDestroy()) {
+        TellNotSavedLater(model_.Lang(), kLineNetIniNotSaved, model_.Caption());
+    }
 }
 
 } // namespace station

@@ -267,6 +267,41 @@ TEST_F(StealthOnBoard, StartWithWindowsRegistersAndRemovesTheRunValue) {
     rig_.CloseStation();
 }
 
+// "stl.pdt" that cannot be written (a folder in its place): OK is told and the dialog stays
+// with its ticks; Cancel is told and the dialog goes with the ticks undone.
+TEST_F(StealthOnBoard, AFileThatCannotBeWrittenIsToldAndOKKeepsTheDialog) {
+    rig_.StartMachine();
+    ASSERT_TRUE(rig_.StartStation({1}, kStartTimeout));
+    StationProgram& program = rig_.Program();
+    ASSERT_TRUE(PumpUntil([&] { return program.Form().isVisible(); }, kStartTimeout));
+    const std::filesystem::path blocked = rig_.Root() / "program" / "stl.pdt";
+    std::filesystem::remove(blocked);
+    std::filesystem::create_directory(blocked);
+    program.Stealth().StealthMenuClick();
+    QPointer<TStealthForm> dialog = program.Stealth().StealthForm();
+    ASSERT_TRUE(dialog);
+    const bool at_start = program.State().Settings.StealthAtStart;
+    dialog->CB1()->click();
+    dialog->OKBtn()->click();
+    settle();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->CB1()->isChecked(), !at_start);
+    EXPECT_EQ(program.State().Settings.StealthAtStart, !at_start);
+    const std::string not_saved = program.State().Base.LangList[kLineStealthNotSaved];
+    ASSERT_EQ(recorder_->boxes().size(), 1u);
+    EXPECT_EQ(recorder_->boxes()[0].text, not_saved);
+
+    dialog->CancelBtn()->click();
+    settle();
+    EXPECT_TRUE(dialog.isNull());
+    EXPECT_EQ(program.State().Settings.StealthAtStart, at_start);
+    ASSERT_EQ(recorder_->boxes().size(), 2u);
+    EXPECT_EQ(recorder_->boxes()[1].text, not_saved);
+    std::filesystem::remove(blocked);
+    rig_.CloseStation();
+}
+
 // Without a notification area the stealth button leaves the station as it is, unlocked and on
 // the screen, and says why on the error output.
 TEST_F(StealthOnBoard, WithoutATrayTheStationStaysVisible) {

@@ -122,6 +122,45 @@ TEST_F(StealthDialog, EndingsAsATable) {
     }
 }
 
+// A file that cannot be written (a folder in its place): OK and BB1 answer false and end
+// nothing, the ticks stay for the dialog; Cancel answers false and ends all the same.
+TEST_F(StealthDialog, AFileThatCannotBeWrittenEndsOnlyACancel) {
+    enum Button { OK, Cancel, BB1 };
+    struct Case {
+        const char* what;
+        Button button;
+        const char* blocked;
+        Lines log;
+        std::vector<std::string> calls;
+        bool stealth_at_start; // after the press (the dialog unticked it)
+    };
+    const Case cases[] = {
+        {"OK, stl.pdt", OK, "stl.pdt", {kOpen}, {}, false},
+        {"OK, aur.pdt", OK, "aur.pdt", {kOpen}, {}, false},
+        {"BB1, stl.pdt", BB1, "stl.pdt", {kOpen}, {}, false},
+        {"Cancel, aur.pdt", Cancel, "aur.pdt", {kOpen, kChanged, kCancelled}, {"remove"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path("20261210.rpt"));
+        std::filesystem::remove(path(c.blocked));
+        std::filesystem::create_directory(path(c.blocked));
+        settings = SettingsState{};
+        settings.StealthAtStart = true;
+        port.calls.clear();
+        model.FormShow();
+        model.CB1Click(false);
+        const bool ended = c.button == OK       ? model.OKBtnClick()
+                           : c.button == Cancel ? model.CancelBtnClick()
+                                                : model.BB1Click();
+        EXPECT_FALSE(ended);
+        EXPECT_EQ(LogLines(), c.log);
+        EXPECT_EQ(port.calls, c.calls);
+        EXPECT_EQ(settings.StealthAtStart, c.stealth_at_start);
+        std::filesystem::remove(path(c.blocked));
+    }
+}
+
 TEST_F(StealthDialog, FreedFromOutsideLogsOnlyTheClosingLineAndKeepsTheTicks) {
     ASSERT_TRUE(SaveStealth(base_, SettingsState{}));
     ASSERT_TRUE(SaveAutoRun(base_, SettingsState{}));

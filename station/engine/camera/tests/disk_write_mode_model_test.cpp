@@ -127,7 +127,7 @@ TEST_F(DiskWriteMode, AgreedOkErasesTheRecordedArchiveAppliesAndSavesAtOnce) {
     m.SetEditText(2, 2, "25");
     ASSERT_TRUE(m.OKBtnClick());
     const DiskWriteEdits edits = m.Edits();
-    ASSERT_TRUE(ApplyDiskWriteMode(Ports(), edits));
+    ASSERT_EQ(ApplyDiskWriteMode(Ports(), edits), DiskWriteApplied::Applied);
 
     EXPECT_EQ(ArchiveFiles(), 0);
     EXPECT_EQ(notices.shown, std::vector<std::string>{"L165|L166"});
@@ -169,7 +169,7 @@ TEST_F(DiskWriteMode, AFailedClearTakesNothingOver) {
     ASSERT_TRUE(m.OKBtnClick());
     const DiskWriteEdits edits = m.Edits();
     base.ProgramDir = (program.path() / "gone").string(); // the clear cannot enter it
-    EXPECT_FALSE(ApplyDiskWriteMode(Ports(), edits));
+    EXPECT_EQ(ApplyDiskWriteMode(Ports(), edits), DiskWriteApplied::NotCleared);
     base.ProgramDir = program.path().string();
     EXPECT_EQ(notice_frees, 1);
     EXPECT_EQ(after_clears, 0);

@@ -11,6 +11,7 @@
 #include "settings/settings_files.h"
 #include "ui/common/qt_text.h"
 
+#include "full_disk.h"
 #include "manual_clock.h"
 #include "temp_dir.h"
 #include "widget_input.h"
@@ -249,6 +250,58 @@ TEST_F(AccessForms, RightsGridTogglesOnlyInTheRightsColumn) {
     EXPECT_FALSE(held);
     EXPECT_FALSE(registry.IsOpen(SettingsDialog::PasswordSet));
     EXPECT_EQ(read(dir / "net1.pdt"), std::vector<std::uint8_t>(20, 0));
+}
+
+// The rights live only in "net1.pdt": on a full disk the operator's close (the close box or
+// Escape) says they were not written and the dialog stays with them; with room the close
+// writes them. Freed from outside on a full disk, the dialog goes and says so after.
+TEST_F(AccessForms, RightsThatCannotBeWrittenKeepTheDialog) {
+    auto open = [&] {
+        return QPointer<TPasswordSet>(OpenSettingsDialog<TPasswordSet>(
+            registry, SettingsDialog::PasswordSet, [&] { return new TPasswordSet(base); }));
+    };
+    QPointer<TPasswordSet> held = open();
+    const auto tick = [&](int row) {
+        const QPoint at = held->DG1()->CellRect(1, row).center();
+        SendMouse(held->DG1()->viewport(), QEvent::MouseButtonPress, at);
+        SendMouse(held->DG1()->viewport(), QEvent::MouseButtonRelease, at);
+    };
+    tick(3);
+    RightsTable expected{};
+    expected[2] = true;
+    {
+        const tolm_test::FullDisk full(dir);
+        held->close();
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(held->Edit(1), &esc);
+        DrainDeletes();
+        ASSERT_TRUE(held);
+        EXPECT_TRUE(held->isVisible());
+        EXPECT_EQ(held->Model().Rights(), expected);
+        ASSERT_EQ(recorder->boxes().size(), 2u);
+        for (const auto& box : recorder->boxes()) {
+            EXPECT_EQ(box.text, base.LangList[kLineRightsNotSaved]);
+            EXPECT_EQ(box.caption, base.LangList[kLinePasswordsCaption]);
+        }
+    }
+    held->close();
+    DrainDeletes();
+    EXPECT_FALSE(held);
+    EXPECT_EQ(LoadRightsFile(base), expected);
+    EXPECT_EQ(recorder->boxes().size(), 2u);
+
+    held = open();
+    tick(5);
+    {
+        const tolm_test::FullDisk full(dir);
+        registry.Free(SettingsDialog::PasswordSet);
+        DrainDeletes();
+        EXPECT_FALSE(held);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(recorder->boxes().size(), 3u);
+    EXPECT_EQ(recorder->boxes()[2].text, base.LangList[kLineRightsNotSaved]);
+    EXPECT_EQ(LoadRightsFile(base), expected);
 }
 
 TEST_F(AccessForms, PasswordButtonsStoreAndShowTheNotice) {

@@ -8,6 +8,7 @@
 #include "widget_input.h"
 
 #include "base/dialog_log.h"
+#include "base/language_lines.h"
 #include "settings/settings_files.h"
 #include "ui/common/info_form.h"
 #include "ui/common/qt_text.h"
@@ -24,6 +25,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace camera_test {
 namespace {
@@ -33,14 +36,16 @@ void escape(QWidget* w) {
     QCoreApplication::sendEvent(w, &e);
 }
 
-// Answers every question by running `during` (timers of the station while the box is open)
-// and then the button given.
+// Answers every box by running `during` (timers of the station while the box is open) and
+// then the button given; keeps the boxes' texts.
 struct BoxWithTimers : platform::UiRecorder {
     std::function<void()> during;
     int button = IDOK;
     int boxes = 0;
-    int message_box(HWND, std::string_view, std::string_view, UINT) override {
+    std::vector<std::string> texts;
+    int message_box(HWND, std::string_view text, std::string_view, UINT) override {
         ++boxes;
+        texts.emplace_back(text);
         if (during) {
             during();
         }
@@ -141,6 +146,36 @@ TEST_F(DiskWriteModeForm, EscapeIsCancelAndDropsTheEdits) {
     EXPECT_EQ(box->boxes, 0);
     EXPECT_TRUE(settings.CyclicWrite);
     EXPECT_GT(ArchiveFiles(), 0);
+}
+
+// A clear that fails (the program folder cannot be entered) is told after the question and
+// leaves the dialog with its edits, nothing taken over; a "bufini.pdt" that cannot be written
+// after the clear is told, and the dialog goes with the edits in force.
+TEST_F(DiskWriteModeForm, FailuresAfterTheQuestionAreTold) {
+    const std::string question = base.LangList[155];
+    form->RadioButton1()->click();
+    const std::string program_dir = base.ProgramDir;
+    base.ProgramDir = (program.path() / "gone").string();
+    form->OKBtn()->click();
+    tolm_test::DrainDeletes();
+    base.ProgramDir = program_dir;
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->RadioButton1()->isChecked());
+    EXPECT_FALSE(form->Model().Edits().Cyclic);
+    EXPECT_EQ(box->texts,
+              (std::vector<std::string>{question, base.LangList[kLineArchiveNotCleared]}));
+    EXPECT_TRUE(settings.CyclicWrite);
+    EXPECT_GT(ArchiveFiles(), 0);
+
+    std::filesystem::create_directory(program.path() / "bufini.pdt");
+    form->OKBtn()->click();
+    tolm_test::DrainDeletes();
+    EXPECT_FALSE(form);
+    EXPECT_EQ(box->texts, (std::vector<std::string>{question, base.LangList[kLineArchiveNotCleared],
+                                                    question, base.LangList[kLineBufIniNotSaved]}));
+    EXPECT_FALSE(settings.CyclicWrite);
+    EXPECT_EQ(ArchiveFiles(), 0);
 }
 
 TEST_F(DiskWriteModeForm, FreedDuringTheQuestionErasesNothing) {

@@ -10,9 +10,13 @@
 #include "base/language.h"
 #include "base/local_clock.h"
 #include "settings/settings_files.h"
+#include "base/language_lines.h"
 #include "event_loop.h"
+#include "full_disk.h"
 #include "temp_dir.h"
 #include "widget_input.h"
+
+#include <platform/ui_recorder.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -195,6 +199,53 @@ TEST_F(BoardForms, BoardMap) {
     tolm_test::DrainDeletesAndEvents();
     LoadHrdIni(base, file);
     EXPECT_EQ(file.HrdMap.DacChanel, 3);
+}
+
+// On a full disk OK says that "hrdini.pdt" was not written and the dialog stays with its map;
+// Cancel goes all the same and says so once the dialog is gone. With room again OK writes.
+TEST_F(BoardForms, BoardMapOnAFullDisk) {
+    auto recorder = std::make_shared<platform::UiRecorder>();
+    const platform::ScopedUiSink sink(recorder);
+    SettingsState settings;
+    settings.HrdMap = kHrdMapDefaults;
+    auto open = [&] {
+        return QPointer<TAdjHardForm>(
+            OpenSettingsDialog<TAdjHardForm>(registry, SettingsDialog::AdjHard, [&] {
+                return new TAdjHardForm(base, settings, nullptr);
+            }));
+    };
+    QPointer<TAdjHardForm> d = open();
+    d->List(HrdEntry::SensAdr)->setCurrentIndex(1);
+    {
+        const tolm_test::FullDisk full(program.path());
+        tolm_test::FindChild<QPushButton>(d, "OKBtn")->click();
+        tolm_test::DrainDeletesAndEvents();
+        ASSERT_EQ(recorder->boxes().size(), 1u);
+        EXPECT_EQ(recorder->boxes()[0].text, base.LangList[kLineHrdIniNotSaved]);
+        EXPECT_EQ(recorder->boxes()[0].caption, base.LangList[161]);
+        ASSERT_TRUE(d);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->List(HrdEntry::SensAdr)->currentIndex(), 1);
+        EXPECT_EQ(settings.HrdMap.SensAdr, 2);
+
+        escape(d);
+        EXPECT_EQ(recorder->boxes().size(), 1u);
+        tolm_test::DrainDeletesAndEvents();
+        EXPECT_FALSE(d);
+        ASSERT_EQ(recorder->boxes().size(), 2u);
+        EXPECT_EQ(recorder->boxes()[1].text, base.LangList[kLineHrdIniNotSaved]);
+    }
+    EXPECT_FALSE(std::filesystem::exists(program.path() / "hrdini.pdt"));
+
+    d = open();
+    d->List(HrdEntry::SensAdr)->setCurrentIndex(1);
+    tolm_test::FindChild<QPushButton>(d, "OKBtn")->click();
+    tolm_test::DrainDeletesAndEvents();
+    EXPECT_FALSE(d);
+    EXPECT_EQ(recorder->boxes().size(), 2u);
+    SettingsState file;
+    LoadHrdIni(base, file);
+    EXPECT_EQ(file.HrdMap.SensAdr, 2);
 }
 
 TEST_F(BoardForms, CameraNames) {

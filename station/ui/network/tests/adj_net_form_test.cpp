@@ -6,7 +6,11 @@
 
 #include "adj_net_fixture.h"
 
+#include "base/language_lines.h"
+#include "settings/settings_files.h"
 #include "ui/common/qt_text.h"
+
+#include "full_disk.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -125,6 +129,50 @@ TEST_F(AdjNetForm, AFlagLightsItsLampOnceAndTheFileIsWrittenWhenTheFormGoes) {
     form->close();
     form.reset();
     EXPECT_TRUE(std::filesystem::exists(folder_.path() / "netini.pdt"));
+}
+
+// On a full disk the operator's close says that "netini.pdt" was not written and the dialog
+// stays with its edits; with room again the close goes through and writes them. A dialog that
+// goes while the disk is full says so once it is gone.
+TEST_F(AdjNetForm, AFileThatCannotBeWrittenIsToldAndTheCloseRefused) {
+    form->Button1()->click();
+    AdjNetGrid* grid = form->DG1();
+    DoubleClick(grid->viewport(), grid->CellRect(3, 1).center());
+    ASSERT_NE(grid->Editor(), nullptr);
+    grid->Editor()->selectAll();
+    grid->Editor()->insert("2002");
+    grid->FinishEdit();
+
+    {
+        const tolm_test::FullDisk full(folder_.path());
+        form->close();
+        ASSERT_EQ(ui_->boxes().size(), 1u);
+        EXPECT_EQ(ui_->boxes()[0].text, base_.LangList[kLineNetIniNotSaved]);
+        EXPECT_EQ(ui_->boxes()[0].caption, base_.LangList[27]);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(settings.RemPorts[2], 2002);
+        EXPECT_FALSE(std::filesystem::exists(folder_.path() / "netini.pdt"));
+    }
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    SettingsState written;
+    LoadNetIni(base_, written);
+    EXPECT_EQ(written.RemPorts[2], 2002);
+
+    auto again = std::make_unique<TAdjNetForm>(base_, settings, networkOn, links, server);
+    again->show();
+    {
+        const tolm_test::FullDisk full(folder_.path());
+        settings.RemPorts[2] = 2003;
+        again.reset();
+        EXPECT_EQ(ui_->boxes().size(), 1u) << "not while the dialog is deleted";
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(ui_->boxes().size(), 2u);
+    EXPECT_EQ(ui_->boxes()[1].text, base_.LangList[kLineNetIniNotSaved]);
+    form.reset();
+    LoadNetIni(base_, written);
+    EXPECT_EQ(written.RemPorts[2], 2003) << "the first dialog's end writes the tables again";
 }
 
 TEST_F(AdjNetForm, ScreenshotWithOneLinkUp) {
