@@ -116,7 +116,11 @@ bool Installer::copy_capture_driver(const std::string& system_dir) {
         DWORD written = 0;
         if (!copy.valid() || !WriteFile(copy.get(), image.get(), size, &written, nullptr) ||
             written != size) {
-            fail(text::kSourceDamaged);
+            // The copy is at fault here (locked by a running program, a folder in its place,
+            // a full disk), not the source: name the copy and the system's reason.
+            const DWORD error = GetLastError();
+            fail(format(text::kCopyError, format(names::kCaptureCopyName, i).c_str(),
+                        static_cast<int>(error)));
             return false;
         }
     }

@@ -8,6 +8,7 @@
 #include "platform/nt_kernel.h"
 #include "platform/paths.h"
 #include "platform/pnp_devices.h"
+#include "platform/small_disk.h"
 #include "platform/token_state.h"
 
 #include <windows.h>
@@ -310,18 +311,73 @@ TEST_F(InstallSourceFailure, EachSourceProblemHasItsText) {
     }
 }
 
-TEST_F(InstallerTest, FailedWriteOfACopyEndsTheInstall) {
-    // A folder in the place of copy 1: it "exists", the operator agrees to replace it, and the
-    // create fails.
-    std::filesystem::create_directories(system_dir() / "tarvovfw1.dll");
-    ui->answer(IDYES);
-    installer().OnInstall();
-    EXPECT_EQ(controls.statuses.back(), setup::text::kSourceDamaged);
+// A copy that cannot be written ends the install with the copy's name and the system's reason;
+// the source is not blamed. Copy 0 is written, copy 1 fails, nothing after it happens.
+struct CopyFailure {
+    const char* what;
+    void (*arrange)(InstallerTest&, HMODULE& loaded);
+    DWORD error;
+};
+
+void PrintTo(const CopyFailure& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class InstallCopyFailure : public InstallerTest, public ::testing::WithParamInterface<CopyFailure> {
+protected:
+    ~InstallCopyFailure() override {
+        platform::clear_small_disk();
+        if (loaded != nullptr) {
+            FreeLibrary(loaded);
+        }
+    }
+    HMODULE loaded = nullptr;
+};
+
+TEST_P(InstallCopyFailure, NamesTheCopyAndTheError) {
+    const CopyFailure& c = GetParam();
+    SCOPED_TRACE(c.what);
+    c.arrange(*this, loaded);
+    ui->clear();
+    controls.statuses.clear();
+    installer().OnInstall(); // replacements answered Yes
+    ASSERT_FALSE(controls.statuses.empty());
+    EXPECT_EQ(controls.statuses.back(), cp(("Ошибка копирования файла tarvovfw1.dll N " +
+                                            std::to_string(c.error) + ". Установка не закончена. ")
+                                               .c_str()));
+    EXPECT_EQ(ui->beeps().back().frequency, 100u);
     EXPECT_TRUE(std::filesystem::exists(system_dir() / "tarvovfw0.dll"));
     EXPECT_FALSE(std::filesystem::exists(system_dir() / "tarvovfw2.dll"));
-    EXPECT_FALSE(std::filesystem::exists(system_dir() / "tarvovfw.dll"));
-    EXPECT_EQ(string_value(kDrivers32, "MSVIDEO"), "");
+    EXPECT_FALSE(controls.buttons[0]);
+    EXPECT_TRUE(controls.buttons[1]);
+    EXPECT_TRUE(controls.buttons[2]);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, InstallCopyFailure,
+    ::testing::Values(
+        CopyFailure{"a folder in the place of copy 1",
+                    [](InstallerTest& t, HMODULE&) {
+                        std::filesystem::create_directories(t.system_dir() / "tarvovfw1.dll");
+                    },
+                    ERROR_ACCESS_DENIED},
+        CopyFailure{"re-install while the station has copy 1 loaded",
+                    [](InstallerTest& t, HMODULE& loaded) {
+                        t.installer().OnInstall();
+                        // Only the copies up to the locked one are there now.
+                        std::filesystem::remove(t.system_dir() / "tarvovfw2.dll");
+                        std::filesystem::remove(t.system_dir() / "tarvovfw3.dll");
+                        loaded = LoadLibraryA((t.system_dir() / "tarvovfw1.dll").string().c_str());
+                        ASSERT_NE(loaded, nullptr);
+                    },
+                    ERROR_SHARING_VIOLATION},
+        CopyFailure{"the disk fills up at copy 1",
+                    [](InstallerTest& t, HMODULE&) {
+                        const auto size = std::filesystem::file_size(t.source() / "tarvovfw0.dll");
+                        platform::set_small_disk(
+                            t.root(), platform::small_disk_bytes_below(t.root()) + size + size / 2);
+                    },
+                    ERROR_DISK_FULL}));
 
 TEST_F(InstallerTest, ExistingFilesAreReplacedOnlyWhenTheOperatorAgrees) {
     const std::vector<unsigned char> old(1500, 0x77);
