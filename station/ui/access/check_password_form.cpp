@@ -28,8 +28,8 @@ void set_colour(QLabel* label, CheckPasswordModel::Colour colour) {
 
 TCheckPassword::TCheckPassword(const LanguageList& lang, LoginPasswords passwords, Ended ended,
                                QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowStaysOnTopHint),
+    : SettingsForm(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowStaysOnTopHint),
       model_(lang, std::move(passwords)), ended_(std::move(ended)) {
     setObjectName("CheckPassword");
     auto* column = new QVBoxLayout(this);
@@ -64,7 +64,7 @@ TCheckPassword::~TCheckPassword() {
     RunDestroyActions();
 }
 
-void TCheckPassword::showEvent(QShowEvent* e) {
+void TCheckPassword::FormShow() {
     setWindowTitle(QtText(model_.Caption()));
     label1_->setText(QtText(model_.Prompt()));
     edit1_->clear();
@@ -75,7 +75,6 @@ void TCheckPassword::showEvent(QShowEvent* e) {
     if (QScreen* screen = this->screen()) {
         move(screen->geometry().center() - rect().center());
     }
-    QDialog::showEvent(e);
     activateWindow();
     edit1_->setFocus();
 }

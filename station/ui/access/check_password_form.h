@@ -17,7 +17,7 @@ class QTimer;
 
 namespace station {
 
-class TCheckPassword : public QDialog, public DestroyActions {
+class TCheckPassword : public SettingsForm {
 public:
     using Ended = std::function<void(std::uint8_t result)>;
 
@@ -41,7 +41,7 @@ public:
     void FlashTimerTimer();
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void FormShow() override;
     void closeEvent(QCloseEvent* e) override;
     // Escape closes the dialog as any other close does.
     void reject() override;

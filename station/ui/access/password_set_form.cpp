@@ -131,8 +131,8 @@ void RightsGrid::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 TPasswordSet::TPasswordSet(const BaseState& base, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowStaysOnTopHint),
+    : SettingsForm(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                               Qt::WindowStaysOnTopHint),
       model_(base) {
     setObjectName("PasswordSet");
     auto* column = new QVBoxLayout(this);
@@ -191,7 +191,7 @@ TPasswordSet::~TPasswordSet() {
     RunDestroyActions();
 }
 
-void TPasswordSet::showEvent(QShowEvent* e) {
+void TPasswordSet::FormShow() {
     const LanguageList& lang = model_.Base().LangList;
     setWindowTitle(QtText(model_.Caption()));
     groups_[0]->setTitle(LangText(lang, kLineLimitedRights));
@@ -215,7 +215,6 @@ void TPasswordSet::showEvent(QShowEvent* e) {
     if (QScreen* screen = this->screen()) {
         move(screen->geometry().center() - rect().center());
     }
-    QDialog::showEvent(e);
 }
 
 void TPasswordSet::reject() {

@@ -41,7 +41,7 @@ private:
     PasswordSetModel& model_;
 };
 
-class TPasswordSet : public QDialog, public DestroyActions {
+class TPasswordSet : public SettingsForm {
 public:
     // How long the notice replaces a change button.
     static constexpr int kNoticeMs = 1001;
@@ -62,7 +62,7 @@ public:
     void ButtonClick(int level);
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void FormShow() override;
     void closeEvent(QCloseEvent* e) override;
     // Escape closes the dialog as any other close does.
     void reject() override;

@@ -219,11 +219,7 @@ TFormDiskWriteMode::~TFormDiskWriteMode() {
     RunDestroyActions();
 }
 
-void TFormDiskWriteMode::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    if (e->spontaneous()) {
-        return;
-    }
+void TFormDiskWriteMode::FormShow() {
     model_.FormShow();
     const DiskWriteEdits& edits = model_.Edits();
     const QSignalBlocker b1(radio1_), b2(radio2_), b3(cashe_cb_);

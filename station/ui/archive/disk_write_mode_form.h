@@ -68,7 +68,7 @@ public:
     void CancelBtnClick() override;
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void FormShow() override;
     void FormDestroy() override {
         freed_ = true;
         model_.FormDestroy();

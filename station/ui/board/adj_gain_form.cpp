@@ -155,7 +155,7 @@ TAdjGainForm::~TAdjGainForm() {
     RunDestroyActions();
 }
 
-void TAdjGainForm::showEvent(QShowEvent* e) {
+void TAdjGainForm::FormShow() {
     const LanguageList& lang = model_.Lang();
     setWindowTitle(LangText(lang, L::kTitle));
     const int lines[7] = {L::kAdcGroup,   L::kInput,      L::kRange, L::kAuto,
@@ -171,7 +171,6 @@ void TAdjGainForm::showEvent(QShowEvent* e) {
     render();
     // The texts came now: the size follows them.
     layout()->activate();
-    QDialog::showEvent(e);
     timer_->start();
 }
 

@@ -72,7 +72,7 @@ TAdjHardForm::~TAdjHardForm() {
     RunDestroyActions();
 }
 
-void TAdjHardForm::showEvent(QShowEvent* e) {
+void TAdjHardForm::FormShow() {
     setWindowTitle(LangText(lang_, L::kTitle));
     for (std::size_t g = 0; g < groups_.size(); ++g) {
         groups_[g]->setTitle(LangText(lang_, kGroupLines[g]));
@@ -87,7 +87,6 @@ void TAdjHardForm::showEvent(QShowEvent* e) {
     }
     // The texts came now: the size follows them.
     layout()->activate();
-    QDialog::showEvent(e);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->geometry().center() - rect().center());
     }

@@ -28,7 +28,7 @@ public:
     void CancelBtnClick() override;
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void FormShow() override;
     void FormDestroy() override;
 
 private:

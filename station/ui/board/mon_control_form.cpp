@@ -59,7 +59,7 @@ TFormMonControl::~TFormMonControl() {
     RunDestroyActions();
 }
 
-void TFormMonControl::showEvent(QShowEvent* e) {
+void TFormMonControl::FormShow() {
     setWindowTitle(LangText(lang_, L::kTitle));
     monitor_label_->setText(LangText(lang_, L::kMonitor));
     manual_cb_->setText(LangText(lang_, L::kManual));
@@ -68,7 +68,6 @@ void TFormMonControl::showEvent(QShowEvent* e) {
     render();
     // The texts came now: the size follows them.
     layout()->activate();
-    QDialog::showEvent(e);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->geometry().center() - rect().center());
     }

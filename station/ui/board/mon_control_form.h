@@ -24,7 +24,7 @@ public:
     void CancelBtnClick() override;
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void FormShow() override;
 
 private:
     void render();

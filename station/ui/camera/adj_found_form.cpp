@@ -133,8 +133,8 @@ QGroupBox* group(const char* name, QWidget* parent) {
 } // namespace
 
 TFormAdjFound::TFormAdjFound(AdjFoundModel::Ports ports, std::int32_t slot, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowStaysOnTopHint),
+    : SettingsForm(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowStaysOnTopHint),
       model_(std::make_unique<AdjFoundModel>(std::move(ports), slot)) {
     setObjectName("FormAdjFound");
     auto* column = new QVBoxLayout(this);
@@ -713,18 +713,15 @@ void TFormAdjFound::render() {
     ch_select_l_->setEnabled(c.ChSelectOn);
 }
 
-void TFormAdjFound::showEvent(QShowEvent* e) {
-    if (!e->spontaneous()) {
-        set_texts();
-        model_->FormShow();
-        render();
-        model_->PageChanged(pages_->currentIndex());
-        timer1_.start();
-        if (QScreen* screen = this->screen()) {
-            move(screen->geometry().center() - rect().center());
-        }
+void TFormAdjFound::FormShow() {
+    set_texts();
+    model_->FormShow();
+    render();
+    model_->PageChanged(pages_->currentIndex());
+    timer1_.start();
+    if (QScreen* screen = this->screen()) {
+        move(screen->geometry().center() - rect().center());
     }
-    QDialog::showEvent(e);
 }
 
 // ---- OK, Cancel, closing ----
@@ -744,14 +741,6 @@ void TFormAdjFound::CancelBtnClick() {
     model_->CancelBtnClick();
     timer1_.stop();
     close();
-}
-
-void TFormAdjFound::closeEvent(QCloseEvent* e) {
-    e->accept();
-}
-
-void TFormAdjFound::reject() {
-    CancelBtnClick();
 }
 
 void TFormAdjFound::FormDestroy() {

@@ -29,7 +29,7 @@ class QTabWidget;
 
 namespace station {
 
-class TFormAdjFound : public QDialog, public DestroyActions {
+class TFormAdjFound : public SettingsForm {
 public:
     TFormAdjFound(AdjFoundModel::Ports ports, std::int32_t slot, QWidget* parent = nullptr);
     ~TFormAdjFound() override;
@@ -41,12 +41,10 @@ public:
     // Timer1's handler: the model ready, the point count shown.
     void Timer1Timer();
     void OKBtnClick();
-    void CancelBtnClick();
+    void CancelBtnClick() override;
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-    void reject() override; // Escape: Cancel
+    void FormShow() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void FormDestroy() override;
 

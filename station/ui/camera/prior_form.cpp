@@ -224,14 +224,13 @@ TPriorForm::~TPriorForm() {
     RunDestroyActions();
 }
 
-void TPriorForm::showEvent(QShowEvent* e) {
+void TPriorForm::FormShow() {
     setWindowTitle(LangText(lang_, L::kTitle));
     up_btn_->setToolTip(LangText(lang_, L::kUpHint));
     down_btn_->setToolTip(LangText(lang_, L::kDownHint));
     model_.FormShow();
     // The texts came now: the size follows them.
     layout()->activate();
-    QDialog::showEvent(e);
     ok_btn_->setFocus();
 }
 

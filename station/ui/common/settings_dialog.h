@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QPointer>
+#include <QShowEvent>
 #include <QWidget>
 
 namespace station {
@@ -34,15 +35,24 @@ private:
     bool destroyed_ = false;
 };
 
-// A settings dialog with a Cancel: Escape runs its Cancel; a close only closes (OK and Cancel
-// close the dialog once their work is done, and a close box is no Cancel). A form whose close
-// box cancels overrides closeEvent.
+// The base of every settings dialog. Its show-time set-up (FormShow) runs when the program
+// shows it, not when the window system shows it again (a restore from minimised): the opening
+// line, the undo copy and the edits stay as they were. Escape runs its Cancel (none: nothing
+// happens); a close only closes (OK and Cancel close the dialog once their work is done, and a
+// close box is no Cancel). A form whose close box does more overrides closeEvent.
 class SettingsForm : public QDialog, public DestroyActions {
 public:
     using QDialog::QDialog;
-    virtual void CancelBtnClick() = 0;
+    virtual void CancelBtnClick() {}
 
 protected:
+    virtual void FormShow() {}
+    void showEvent(QShowEvent* e) final {
+        if (!e->spontaneous()) {
+            FormShow();
+        }
+        QDialog::showEvent(e);
+    }
     void closeEvent(QCloseEvent* e) override { e->accept(); }
     // Escape.
     void reject() override { CancelBtnClick(); }

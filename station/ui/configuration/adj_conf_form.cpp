@@ -312,14 +312,13 @@ TAdjConf::~TAdjConf() {
     RunDestroyActions();
 }
 
-void TAdjConf::showEvent(QShowEvent* e) {
+void TAdjConf::FormShow() {
     time_load_box_->hide();
     setWindowTitle(QtText(model_.Caption()));
     model_.FormShow();
     if (QScreen* screen = this->screen()) {
         move(screen->geometry().center() - rect().center());
     }
-    QDialog::showEvent(e);
 }
 
 void TAdjConf::SetControlsEnabled(bool on) {

@@ -76,7 +76,7 @@ public:
     void CancelBtnClick() override;
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void FormShow() override;
 
 private:
     AdjConfModel::TimeLoad group() const;

@@ -211,7 +211,8 @@ void AdjNetGrid::keyPressEvent(QKeyEvent* e) {
 TAdjNetForm::TAdjNetForm(const BaseState& base, SettingsState& settings, bool& networkOn,
                          RemStations& links, ServerSocketPort& server,
                          std::function<void()> toggleMesForm, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint),
+    : SettingsForm(parent,
+                   Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint),
       model_(base, settings, networkOn, links, server), toggle_mes_form_(std::move(toggleMesForm)) {
     setObjectName("AdjNetForm");
     setWindowTitle(QtText(model_.Caption()));
@@ -291,11 +292,7 @@ TAdjNetForm::~TAdjNetForm() {
     RunDestroyActions();
 }
 
-void TAdjNetForm::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    if (e->spontaneous()) {
-        return;
-    }
+void TAdjNetForm::FormShow() {
     model_.FormShow();
     // Set without the edit rule: textEdited does not fire for it.
     port_edit_->setText(QString::fromStdString(model_.PortEditText()));

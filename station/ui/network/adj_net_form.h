@@ -66,7 +66,7 @@ private:
     std::pair<int, int> editing_{-1, -1};
 };
 
-class TAdjNetForm : public QDialog, public DestroyActions {
+class TAdjNetForm : public SettingsForm {
 public:
     // `toggleMesForm` shows or hides the diagnostics window (Alt+F1); may be empty.
     TAdjNetForm(const BaseState& base, SettingsState& settings, bool& networkOn, RemStations& links,
@@ -88,7 +88,7 @@ public:
     void Timer1Timer();
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void FormShow() override;
     // The close box runs FormClose; Escape does nothing (the form has no Cancel).
     void closeEvent(QCloseEvent* e) override;
     void reject() override {}

@@ -17,7 +17,7 @@ class QScrollBar;
 
 namespace station {
 
-class TAdjPlayForm : public QDialog, public DestroyActions {
+class TAdjPlayForm : public SettingsForm {
 public:
     // `play_interval` and `jpeg_quality` are the shared settings; `set_play_timers` sets the
     // interval of the viewer's two play timers; `toggle_mes_form` shows or hides the
@@ -34,7 +34,7 @@ public:
     QLabel* Label2() const { return label2_; }
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void FormShow() override;
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void FormDestroy() override { model_.FormDestroy(); }

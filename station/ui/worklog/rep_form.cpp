@@ -80,11 +80,7 @@ TRepForm::~TRepForm() {
     RunDestroyActions();
 }
 
-void TRepForm::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    if (e->spontaneous()) {
-        return;
-    }
+void TRepForm::FormShow() {
     model_.FormShow();
     for (int n = 1; n <= RepModel::kBoxes; ++n) {
         const QSignalBlocker block(boxes_[static_cast<std::size_t>(n - 1)]);

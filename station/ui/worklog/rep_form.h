@@ -31,7 +31,7 @@ public:
     void CancelBtnClick() override;
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void FormShow() override;
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void FormDestroy() override { model_.FormDestroy(); }

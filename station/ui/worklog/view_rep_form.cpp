@@ -16,7 +16,7 @@
 namespace station {
 
 TViewRepForm::TViewRepForm(const BaseState& base, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint), model_(base) {
+    : SettingsForm(parent, Qt::Dialog | Qt::WindowStaysOnTopHint), model_(base) {
     setObjectName("ViewRepForm");
     setWindowTitle(QtText(model_.Caption()));
     const LanguageList& lang = model_.Lang();
@@ -74,11 +74,7 @@ TViewRepForm::~TViewRepForm() {
     RunDestroyActions();
 }
 
-void TViewRepForm::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    if (e->spontaneous()) {
-        return;
-    }
+void TViewRepForm::FormShow() {
     model_.FormShow();
     lb1_->clear();
     for (const std::string& day : model_.Days()) {

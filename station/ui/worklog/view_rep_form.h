@@ -17,7 +17,7 @@ class QPlainTextEdit;
 
 namespace station {
 
-class TViewRepForm : public QDialog, public DestroyActions {
+class TViewRepForm : public SettingsForm {
 public:
     explicit TViewRepForm(const BaseState& base, QWidget* parent = nullptr);
     ~TViewRepForm() override;
@@ -32,11 +32,9 @@ public:
     QPlainTextEdit* RE1() const { return re1_; }
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void FormShow() override;
     // The close box: FormClose, then the form goes.
     void closeEvent(QCloseEvent* e) override;
-    // Escape: the viewer has no Cancel button, so nothing happens.
-    void reject() override {}
 
 private:
     void show_day();

@@ -65,6 +65,8 @@ protected:
                     {base, settings, archive, notice, [this] { notice.Free(); }, {}});
             });
     }
+    // A form a test leaves open goes with the settings it shows.
+    ~DiskWriteModeForm() override { delete form; }
     void save_screenshot() {
         EXPECT_TRUE(tolm_test::SaveScreenshot(*form, TOLM_SCREENSHOT_DIR, "disk_write_mode.png"));
     }

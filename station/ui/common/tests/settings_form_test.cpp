@@ -1,8 +1,11 @@
-// What the settings forms share: Escape runs a form's Cancel while a close runs none, and the
+// What the settings forms share: the show-time set-up runs when the program shows a form, not
+// when the window system shows it again; Escape runs a form's Cancel while a close runs none; the
 // grid cell editor ends on Return or Enter without passing the key on (where the grid would
 // start a new edit with it, or the dialog press its default button).
 #include "ui/common/cell_editor.h"
 #include "ui/common/settings_dialog.h"
+
+#include "event_loop.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -20,9 +23,11 @@ void key(QWidget* w, int key, const QString& text = {}) {
     QCoreApplication::sendEvent(w, &press);
 }
 
-// Cancel counts and closes, as the forms' Cancel does after its model's.
+// Cancel counts and closes, as the forms' Cancel does after its model's; FormShow counts.
 struct Form : SettingsForm {
     int cancels = 0;
+    int shows = 0;
+    void FormShow() override { ++shows; }
     void CancelBtnClick() override {
         ++cancels;
         close();
@@ -47,6 +52,22 @@ TEST(SettingsForm, EscapeIsCancelACloseIsNot) {
         EXPECT_EQ(form.cancels, c.cancels);
         EXPECT_FALSE(form.isVisible());
     }
+}
+
+TEST(SettingsForm, FormShowRunsWhenTheProgramShowsItNotOnARestore) {
+    Form form;
+    form.show();
+    EXPECT_EQ(form.shows, 1);
+    form.showMinimized();
+    tolm_test::RunLoopFor(50);
+    form.showNormal();
+    tolm_test::RunLoopFor(50);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.shows, 1);
+    // Hidden and shown again by the program: a new showing.
+    form.hide();
+    form.show();
+    EXPECT_EQ(form.shows, 2);
 }
 
 // Records the keys that reach it past the editor.
