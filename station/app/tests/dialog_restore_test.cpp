@@ -12,6 +12,7 @@
 
 #include "temp_dir.h"
 #include "widget_input.h"
+#include "x_screen.h"
 #include "event_loop.h"
 
 #include <platform/ui_recorder.h>
@@ -84,24 +85,6 @@ protected:
     fs::path dir = temp.path();
     std::unique_ptr<StationProgram> program = std::make_unique<StationProgram>();
 };
-
-// Stand-ins until the shared X-screen helpers land.
-bool WaitExposed(QWidget* w) {
-    return tolm_test::RunLoopUntil([w] { return w->isVisible(); });
-}
-bool MinimiseAndRestore(QWidget* w) {
-    w->showMinimized();
-    tolm_test::RunLoopFor(50);
-    w->showNormal();
-    tolm_test::RunLoopFor(50);
-    return w->isVisible();
-}
-bool OnXServer() {
-    return false;
-}
-bool SaveScreen(const char*) {
-    return false;
-}
 
 template <class W> W* Child(QWidget* root, const char* name) {
     return tolm_test::FindChild<W>(root, name);
@@ -225,14 +208,15 @@ TEST_F(DialogRestore, ARestoreRunsNoShowTimeSetUp) {
         const std::string before = c.state();
         QPointer<QDialog> dialog = opened(c.open);
         ASSERT_TRUE(dialog);
-        ASSERT_TRUE(WaitExposed(dialog));
+        ASSERT_TRUE(tolm_test::WaitExposed(*dialog));
         c.edit(*dialog);
         const std::string edited = c.shown(*dialog);
         const std::string log = work_log();
 
-        ASSERT_TRUE(MinimiseAndRestore(dialog));
-        if (std::string(c.name) == "capture tuning" && OnXServer()) {
-            EXPECT_TRUE(SaveScreen("restored_dialog.png"));
+        ASSERT_TRUE(tolm_test::MinimiseAndRestore(*dialog));
+        if (std::string(c.name) == "capture tuning" && tolm_test::OnXServer()) {
+            tolm_test::RunLoopFor(300); // its repaint after the restore
+            EXPECT_TRUE(tolm_test::SaveScreen("restored_dialog.png"));
         }
         EXPECT_EQ(work_log(), log) << "the restore wrote to the work log";
         EXPECT_EQ(c.shown(*dialog), edited);
@@ -252,12 +236,12 @@ TEST_F(DialogRestore, TheLoginKeepsItsRefusal) {
     program->Form().PassBut()->click();
     QPointer<TCheckPassword> login = program->Access().CheckPassword();
     ASSERT_TRUE(login);
-    ASSERT_TRUE(WaitExposed(login));
+    ASSERT_TRUE(tolm_test::WaitExposed(*login));
     login->Edit1()->setText("9");
     login->OKBtn()->click();
     ASSERT_TRUE(login->Label2()->isVisible());
 
-    ASSERT_TRUE(MinimiseAndRestore(login));
+    ASSERT_TRUE(tolm_test::MinimiseAndRestore(*login));
     EXPECT_TRUE(login->Label2()->isVisible());
     EXPECT_FALSE(login->Edit1()->isVisible());
     EXPECT_FALSE(login->OKBtn()->isVisible());

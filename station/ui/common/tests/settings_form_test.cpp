@@ -5,7 +5,7 @@
 #include "ui/common/cell_editor.h"
 #include "ui/common/settings_dialog.h"
 
-#include "event_loop.h"
+#include "x_screen.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -58,10 +58,8 @@ TEST(SettingsForm, FormShowRunsWhenTheProgramShowsItNotOnARestore) {
     Form form;
     form.show();
     EXPECT_EQ(form.shows, 1);
-    form.showMinimized();
-    tolm_test::RunLoopFor(50);
-    form.showNormal();
-    tolm_test::RunLoopFor(50);
+    ASSERT_TRUE(tolm_test::WaitExposed(form));
+    ASSERT_TRUE(tolm_test::MinimiseAndRestore(form));
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.shows, 1);
     // Hidden and shown again by the program: a new showing.
