@@ -12,8 +12,6 @@
 
 #include "win32/window.h"
 
-#include <cstdio>
-
 namespace station {
 
 StationStealth::StationStealth(TMain_Kastrel_Form& form, StationState& state,
@@ -78,8 +76,13 @@ bool StationStealth::TrayAvailable() const {
 }
 
 void StationStealth::ReportNoTray() {
-    std::fprintf(stderr, "The desktop has no notification area: the station stays visible "
-                         "(stealth mode could not be left again).\n");
+    // Told once the handler that asked for stealth mode (a dialog's button, the start-up
+    // timer) has returned.
+    QTimer::singleShot(0, this, [this] {
+        const std::string caption = StationCaption(state_.Base.LangList);
+        StationMessageBox(nullptr, state_.Base.LangList[kLineNoTray].c_str(), caption.c_str(),
+                          MB_ICONWARNING);
+    });
 }
 
 void StationStealth::StopStealthTimer() {

@@ -62,7 +62,11 @@ bool QtPrintTarget::end_job() {
     if (!painter_.isActive()) {
         return false;
     }
-    return painter_.end() && printer_->printerState() != QPrinter::Error;
+    const bool written = painter_.end() && printer_->printerState() != QPrinter::Error;
+    if (written && finished_) {
+        finished_();
+    }
+    return written;
 }
 
 void QtPrintTarget::abort_job() {

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPageLayout>
 #include <QPrintDialog>
@@ -101,6 +102,9 @@ std::optional<std::string> QtUiSink::save_file_name(const SaveFileRequest& reque
     QFileDialog dialog(QApplication::activeWindow(), text_of(request.title),
                        text_of(request.initial_dir));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The filter list shows each description as the program wrote it (Qt needs the patterns
+    // in the filter itself, but shows them only once, inside the description).
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwrite_prompt);
@@ -146,6 +150,9 @@ std::optional<PrinterSettings> QtUiSink::printer_setup(HWND, const PrinterSettin
     if (!printer) {
         return std::nullopt;
     }
+    if (!current.output.empty()) {
+        printer->setOutputFileName(QDir::fromNativeSeparators(text_of(current.output)));
+    }
     QPrintDialog dialog(printer.get(), QApplication::activeWindow());
     dialog.setOptions(QAbstractPrintDialog::PrintToFile);
     if (dialog.exec() != QDialog::Accepted) {
@@ -156,6 +163,12 @@ std::optional<PrinterSettings> QtUiSink::printer_setup(HWND, const PrinterSettin
                       ? std::string(kPdfPrinter)
                       : station_text(printer->printerName());
     chosen.landscape = printer->pageLayout().orientation() == QPageLayout::Landscape;
+    // "Print to file" with a file name: the jobs of this set-up go to that file (the dialog
+    // offers a folder until a name is written).
+    const QString file = printer->outputFileName();
+    if (!file.isEmpty() && !file.endsWith('/') && !QFileInfo(file).isDir()) {
+        chosen.output = station_text(QDir::toNativeSeparators(printer->outputFileName()));
+    }
     return chosen;
 }
 
@@ -164,14 +177,36 @@ std::unique_ptr<PrintTarget> QtUiSink::open_printer(const PrinterSettings& print
     if (!q) {
         return nullptr;
     }
-    if (printer.name == kPdfPrinter) {
-        const QString name = QString("print-%1-%2.pdf")
-                                 .arg(QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss"))
-                                 .arg(++pdf_count_);
-        last_pdf_ = QDir(QString::fromStdString(pdf_folder_)).filePath(name).toStdString();
-        q->setOutputFileName(QString::fromStdString(last_pdf_));
+    if (!printer.output.empty()) {
+        // The file the operator named in the set-up.
+        q->setOutputFormat(QPrinter::PdfFormat);
+        q->setOutputFileName(QDir::fromNativeSeparators(text_of(printer.output)));
+        last_pdf_ = q->outputFileName().toStdString();
+        return std::make_unique<QtPrintTarget>(std::move(q));
     }
-    return std::make_unique<QtPrintTarget>(std::move(q));
+    if (printer.name != kPdfPrinter) {
+        return std::make_unique<QtPrintTarget>(std::move(q));
+    }
+    // A file nobody named: the stand-in printer says where the page went once it is written,
+    // as a spooler tells of a finished job, in a window that does not wait for an answer.
+    const QString name = QString("print-%1-%2.pdf")
+                             .arg(QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss"))
+                             .arg(++pdf_count_);
+    const QString file = QDir(QString::fromStdString(pdf_folder_)).filePath(name);
+    last_pdf_ = file.toStdString();
+    q->setOutputFileName(file);
+    auto target = std::make_unique<QtPrintTarget>(std::move(q));
+    target->on_finished([file] {
+        auto* box = new QMessageBox(
+            QMessageBox::Information, QString::fromUtf8("Печать"),
+            QString::fromUtf8("Страница сохранена в файл\n%1").arg(QDir::toNativeSeparators(file)),
+            QMessageBox::Ok, QApplication::activeWindow());
+        box->setObjectName("PrintedToFile");
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
+    });
+    return target;
 }
 
 int QtUiSink::message_box(HWND, std::string_view text, std::string_view caption, UINT type) {

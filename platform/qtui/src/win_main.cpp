@@ -3,6 +3,7 @@
 #include "platform/qt_dialog_host.h"
 #include "platform/qt_shell_host.h"
 #include "platform/qt_ui_sink.h"
+#include "platform/system_language.h"
 #include "platform/tray_picture.h"
 #include "win32/modules.h"
 #include "win32/winmain.h"
@@ -46,6 +47,7 @@ void provide_runtime_folder() {
 int main(int argc, char** argv) {
     provide_runtime_folder();
     QApplication app(argc, argv);
+    platform::install_system_language(app);
     std::optional<platform::ScopedUiSink> sink;
     const char* messages = std::getenv("TOLM_MESSAGES");
     if (messages == nullptr || std::string(messages) != "stderr") {

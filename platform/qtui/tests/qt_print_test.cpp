@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -60,11 +62,15 @@ TEST_F(QtPrint, SaveDialogAnswersTheNameWithTheDefaultSuffixOrNothingOnCancel) {
     request.initial_dir = dir_.path().toStdString();
     request.overwrite_prompt = true;
     QStringList seen_filters;
+    QString seen_filter_text;
     QString seen_dir;
     when_modal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         seen_filters = dialog->nameFilters();
+        if (auto* types = dialog->findChild<QComboBox*>("fileTypeCombo")) {
+            seen_filter_text = types->currentText();
+        }
         seen_dir = dialog->directory().absolutePath();
         dialog->selectFile("frame");
         static_cast<QDialog*>(dialog)->accept();
@@ -73,6 +79,8 @@ TEST_F(QtPrint, SaveDialogAnswersTheNameWithTheDefaultSuffixOrNothingOnCancel) {
     ASSERT_TRUE(name.has_value());
     EXPECT_EQ(*name, QDir(dir_.path()).filePath("frame.BMP").toStdString());
     EXPECT_EQ(seen_filters, QStringList{"Bitmaps (*.bmp) (*.bmp)"});
+    // The operator sees the description as the program wrote it, its patterns once.
+    EXPECT_EQ(seen_filter_text, QString("Bitmaps (*.bmp)"));
     EXPECT_EQ(seen_dir, QDir(dir_.path()).absolutePath());
 
     when_modal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
@@ -193,6 +201,66 @@ TEST_F(QtPrint, ARealPrintIntoAPdfFileRenderedBack) {
         }
     }
     EXPECT_GT(dark, 5);
+}
+
+// One page through the target: a job of one empty page; whether it was written.
+bool print_one_page(platform::PrintTarget& target) {
+    return target.begin_job("page") && target.begin_page() && target.end_page() && target.end_job();
+}
+
+// The PrintedToFile notice windows open now.
+std::vector<QMessageBox*> printed_notices() {
+    std::vector<QMessageBox*> boxes;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(w);
+            box != nullptr && box->objectName() == "PrintedToFile" && box->isVisible()) {
+            boxes.push_back(box);
+        }
+    }
+    return boxes;
+}
+
+// "Print to file" named in the set-up: jobs go to that file, without a word; a job on the
+// stand-in printer without a name tells the operator where its page went, and does not wait
+// for an answer.
+TEST_F(QtPrint, PagesGoWhereTheSetUpSaysAndAnUnnamedFileIsTold) {
+    for (QMessageBox* earlier : printed_notices()) {
+        earlier->close();
+    }
+    const QString named = QDir(dir_.path()).filePath("chosen.pdf");
+    when_modal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QPrintDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        // The operator picks the file printer and writes a name.
+        auto* printers = dialog->findChild<QComboBox*>("printers");
+        auto* file_name = dialog->findChild<QLineEdit*>("filename");
+        ASSERT_NE(printers, nullptr);
+        ASSERT_NE(file_name, nullptr);
+        printers->setCurrentIndex(printers->count() - 1);
+        file_name->setText(named);
+        dialog->accept();
+    });
+    const auto chosen = sink_->printer_setup(nullptr, platform::PrinterSettings{"PDF", false});
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->output, QDir::toNativeSeparators(named).toStdString());
+    auto target = sink_->open_printer(*chosen);
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(print_one_page(*target));
+    EXPECT_TRUE(QFileInfo::exists(named));
+    QApplication::processEvents();
+    EXPECT_TRUE(printed_notices().empty());
+
+    auto unnamed = sink_->open_printer(platform::PrinterSettings{"PDF", false});
+    ASSERT_NE(unnamed, nullptr);
+    ASSERT_TRUE(print_one_page(*unnamed));
+    const QString file = QString::fromStdString(sink_->last_pdf());
+    EXPECT_TRUE(QFileInfo::exists(file));
+    const auto notices = printed_notices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices[0]->text().contains(QDir::toNativeSeparators(file)))
+        << notices[0]->text().toStdString();
+    EXPECT_FALSE(notices[0]->isModal());
+    notices[0]->close();
 }
 
 } // namespace

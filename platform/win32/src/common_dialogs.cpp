@@ -61,6 +61,10 @@ std::optional<platform::PrinterSettings> printer_of(HGLOBAL dev_names, HGLOBAL d
         printer.name.assign(names + header.wDeviceOffset,
                             strnlen(names + header.wDeviceOffset, size - header.wDeviceOffset));
     }
+    if (header.wOutputOffset < size) {
+        printer.output.assign(names + header.wOutputOffset,
+                              strnlen(names + header.wOutputOffset, size - header.wOutputOffset));
+    }
     GlobalUnlock(dev_names);
     if (dev_mode != nullptr && GlobalSize(dev_mode) >= sizeof(DEVMODEA)) {
         const auto* mode = static_cast<const DEVMODEA*>(GlobalLock(dev_mode));
@@ -78,8 +82,8 @@ HGLOBAL dev_names_of(const platform::PrinterSettings& printer, bool is_default) 
     const std::size_t header = sizeof(DEVNAMES);
     const std::size_t device = header + sizeof driver;
     const std::size_t output = device + printer.name.size() + 1;
-    const std::size_t size = output + 1;
-    if (output > 0xFFFF) {
+    const std::size_t size = output + printer.output.size() + 1;
+    if (size > 0xFFFF) {
         return nullptr;
     }
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
@@ -95,6 +99,7 @@ HGLOBAL dev_names_of(const platform::PrinterSettings& printer, bool is_default) 
     std::memcpy(p, &names, sizeof names);
     std::memcpy(p + header, driver, sizeof driver);
     std::memcpy(p + device, printer.name.data(), printer.name.size());
+    std::memcpy(p + output, printer.output.data(), printer.output.size());
     GlobalUnlock(h);
     return h;
 }
@@ -231,7 +236,7 @@ BOOL WINAPI PrintDlgA(LPPRINTDLGA pd) {
         init.dmSize = sizeof init;
         init.dmFields = DM_ORIENTATION;
         init.dmOrientation = chosen->landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
-        pd->hDC = CreateDCA("winspool", chosen->name.c_str(), nullptr, &init);
+        pd->hDC = CreateDCA("winspool", chosen->name.c_str(), chosen->output.c_str(), &init);
     }
     return TRUE;
 }

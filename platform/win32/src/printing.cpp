@@ -101,13 +101,14 @@ bool read_dib(const BITMAPINFO& info, const void* bits, int x_src, int y_src, in
 
 extern "C" {
 
-HDC WINAPI CreateDCA(LPCSTR, LPCSTR device, LPCSTR, const DEVMODEA* init) {
+HDC WINAPI CreateDCA(LPCSTR, LPCSTR device, LPCSTR output, const DEVMODEA* init) {
     if (device == nullptr || *device == '\0') {
         SetLastError(ERROR_INVALID_PRINTER_NAME);
         return nullptr;
     }
     platform::PrinterSettings settings;
     settings.name = device;
+    settings.output = output != nullptr ? output : "";
     settings.landscape = init != nullptr && (init->dmFields & DM_ORIENTATION) != 0 &&
                          init->dmOrientation == DMORIENT_LANDSCAPE;
     std::shared_ptr<platform::PrintTarget> target = platform::ui_sink()->open_printer(settings);

@@ -148,3 +148,45 @@ TEST(PrintDialog, DefaultPrinterSetUpAndTheDeviceContextOfTheChoice) {
     GlobalFree(pd.hDevNames);
     GlobalFree(pd.hDevMode);
 }
+
+// "Print to file" in the set-up: the file travels in the printer's names as its output port,
+// and a device context made from those names prints into it.
+TEST(PrintDialog, PrintToFileNameTravelsToTheDeviceContext) {
+    auto recorder = std::make_shared<UiRecorder>();
+    platform::ScopedUiSink scope(recorder);
+    recorder->add_printer("PDF", platform::PrintPage{2000, 3000});
+    platform::PrinterSettings to_file{"PDF", false};
+    to_file.output = "C:\\shots\\page.pdf";
+    recorder->answer_printer_setup(to_file);
+    PRINTDLGA pd{};
+    pd.lStructSize = sizeof pd;
+    pd.Flags = PD_PRINTSETUP;
+    ASSERT_TRUE(PrintDlgA(&pd));
+    const auto* block = static_cast<const char*>(GlobalLock(pd.hDevNames));
+    DEVNAMES names;
+    std::memcpy(&names, block, sizeof names);
+    const std::string port = block + names.wOutputOffset;
+    const std::string device = block + names.wDeviceOffset;
+    GlobalUnlock(pd.hDevNames);
+    EXPECT_EQ(port, to_file.output);
+
+    HDC dc = CreateDCA("winspool", device.c_str(), port.c_str(), nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOA doc{};
+    doc.cbSize = sizeof doc;
+    ASSERT_GT(StartDocA(dc, &doc), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    EXPECT_TRUE(DeleteDC(dc));
+    const auto jobs = recorder->print_jobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].printer.output, to_file.output);
+
+    // The next set-up opens on that choice, file and all.
+    recorder->answer_printer_setup(std::nullopt);
+    EXPECT_FALSE(PrintDlgA(&pd));
+    EXPECT_EQ(recorder->printer_setups().back(), to_file);
+    GlobalFree(pd.hDevNames);
+    GlobalFree(pd.hDevMode);
+}

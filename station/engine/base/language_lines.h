@@ -125,6 +125,9 @@ inline constexpr int kLineRightsNotSaved = 320;
 inline constexpr int kLineArchiveNotCleared = 321;
 inline constexpr int kLineBufIniNotSaved = 322;
 
+// Stealth mode asked for on a desktop without a notification area.
+inline constexpr int kLineNoTray = 323;
+
 // Every line above, for the check against the language file and its line list.
 inline constexpr int kNamedLines[] = {kLineProgramName,
                                       kLineStealthDialog,
@@ -231,6 +234,7 @@ inline constexpr int kNamedLines[] = {kLineProgramName,
                                       kLineStealthNotSaved,
                                       kLineRightsNotSaved,
                                       kLineArchiveNotCleared,
-                                      kLineBufIniNotSaved};
+                                      kLineBufIniNotSaved,
+                                      kLineNoTray};
 
 } // namespace station

@@ -3,6 +3,7 @@
 #include "base/language_lines.h"
 #include "base/message_boxes.h"
 #include "ui/common/cell_editor.h"
+#include "ui/common/ok_cancel_row.h"
 #include "ui/common/qt_text.h"
 #include "ui/common/save_failure.h"
 
@@ -204,7 +205,7 @@ TFormDiskWriteMode::TFormDiskWriteMode(const BaseState& base, const SettingsStat
     auto* buttons = new QHBoxLayout;
     ok_btn_ = new QPushButton("OK", this);
     ok_btn_->setObjectName("OKBtn");
-    cancel_btn_ = new QPushButton("Cancel", this);
+    cancel_btn_ = new QPushButton(QString::fromUtf8(kCancelCaption), this);
     cancel_btn_->setObjectName("CancelBtn");
     buttons->addStretch(1);
     buttons->addWidget(ok_btn_);

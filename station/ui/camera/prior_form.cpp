@@ -1,6 +1,7 @@
 #include "prior_form.h"
 
 #include "ui/common/cell_editor.h"
+#include "ui/common/ok_cancel_row.h"
 #include "ui/common/qt_text.h"
 
 #include <QHBoxLayout>
@@ -196,7 +197,7 @@ TPriorForm::TPriorForm(const LanguageList& lang, LiveTables& tables, ChanelSlots
     ok_btn_ = new QPushButton("OK", this);
     ok_btn_->setObjectName("OKBtn");
     ok_btn_->setDefault(true);
-    cancel_btn_ = new QPushButton("Cancel", this);
+    cancel_btn_ = new QPushButton(QString::fromUtf8(kCancelCaption), this);
     cancel_btn_->setObjectName("CancelBtn");
     side->addWidget(up_btn_);
     side->addWidget(down_btn_);

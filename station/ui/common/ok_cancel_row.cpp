@@ -10,7 +10,7 @@ std::pair<QPushButton*, QPushButton*> AddOkCancelRow(QWidget* form, QBoxLayout* 
     auto* ok = new QPushButton("OK", form);
     ok->setObjectName("OKBtn");
     ok->setDefault(true);
-    auto* cancel = new QPushButton("Cancel", form);
+    auto* cancel = new QPushButton(QString::fromUtf8(kCancelCaption), form);
     cancel->setObjectName("CancelBtn");
     buttons->addWidget(ok);
     buttons->addWidget(cancel);

@@ -7,7 +7,10 @@
 
 namespace station {
 
-// Adds a row of "OK" (the default, named "OKBtn") and "Cancel" ("CancelBtn"), both children of
+// The caption of the settings forms' Cancel buttons (UTF-8), in the station's language.
+inline constexpr char kCancelCaption[] = "Отмена";
+
+// Adds a row of "OK" (the default, named "OKBtn") and Cancel ("CancelBtn"), both children of
 // `form`, at the right end of `column`; answers the two buttons, OK first.
 std::pair<QPushButton*, QPushButton*> AddOkCancelRow(QWidget* form, QBoxLayout* column);
 

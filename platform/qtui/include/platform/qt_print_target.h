@@ -8,6 +8,8 @@
 #include <QFont>
 #include <QPainter>
 
+#include <functional>
+
 #include <memory>
 
 class QPrinter;
@@ -29,12 +31,15 @@ public:
     void draw_text(int x, int y, std::string_view text) override;
 
     QPrinter& printer() { return *printer_; }
+    // Called once a job has ended and its pages are written.
+    void on_finished(std::function<void()> done) { finished_ = std::move(done); }
 
 private:
     std::unique_ptr<QPrinter> printer_;
     QPainter painter_;
     QFont font_;
     bool first_page_ = true;
+    std::function<void()> finished_;
 };
 
 } // namespace platform

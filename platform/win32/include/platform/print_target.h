@@ -17,6 +17,9 @@ namespace platform {
 struct PrinterSettings {
     std::string name; // CP1251
     bool landscape = false;
+    // The file the set-up dialog's "print to file" named (the output port of the printer's
+    // names, CP1251); empty: the printer itself.
+    std::string output{};
     bool operator==(const PrinterSettings&) const = default;
 };
 

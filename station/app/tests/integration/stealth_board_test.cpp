@@ -303,7 +303,7 @@ TEST_F(StealthOnBoard, AFileThatCannotBeWrittenIsToldAndOKKeepsTheDialog) {
 }
 
 // Without a notification area the stealth button leaves the station as it is, unlocked and on
-// the screen, and says why on the error output.
+// the screen, and tells the operator why in a message box.
 TEST_F(StealthOnBoard, WithoutATrayTheStationStaysVisible) {
     NoTray no_tray;
     rig_.StartMachine();
@@ -315,13 +315,13 @@ TEST_F(StealthOnBoard, WithoutATrayTheStationStaysVisible) {
     program.Stealth().StealthMenuClick();
     QPointer<TStealthForm> dialog = program.Stealth().StealthForm();
     ASSERT_TRUE(dialog);
-    testing::internal::CaptureStderr();
     dialog->BB1()->click();
-    const bool stopped = PumpUntil([&] { return !program.Stealth().StealthModeTimer().isActive(); },
-                                   kPictureTimeout);
-    const std::string err = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(stopped);
-    EXPECT_NE(err.find("no notification area"), std::string::npos) << err;
+    ASSERT_TRUE(PumpUntil([&] { return !program.Stealth().StealthModeTimer().isActive(); },
+                          kPictureTimeout));
+    ASSERT_TRUE(PumpUntil([&] { return !recorder_->boxes().empty(); }, kPictureTimeout));
+    ASSERT_EQ(recorder_->boxes().size(), 1u);
+    EXPECT_EQ(recorder_->boxes()[0].text, program.State().Base.LangList[kLineNoTray]);
+    EXPECT_EQ(recorder_->boxes()[0].type & MB_ICONMASK, UINT(MB_ICONWARNING));
     EXPECT_FALSE(program.State().StealthActive);
     EXPECT_EQ(program.State().Access.AccessStatus, kAccessFull);
     EXPECT_TRUE(program.Form().isVisible());
@@ -330,7 +330,7 @@ TEST_F(StealthOnBoard, WithoutATrayTheStationStaysVisible) {
     rig_.CloseStation();
 }
 
-// Without a notification area a start with stealth stored says why on the error output and
+// Without a notification area a start with stealth stored says why in a message box and
 // leaves the station on the screen, locked as every start, without an icon.
 TEST_F(StealthOnBoard, WithoutATrayAStartWithStealthStoredStaysVisibleAndLocked) {
     NoTray no_tray;
@@ -338,13 +338,11 @@ TEST_F(StealthOnBoard, WithoutATrayAStartWithStealthStoredStaysVisibleAndLocked)
     st.StealthAtStart = true;
     ASSERT_TRUE(SaveStealth(files(), st));
     rig_.StartMachine();
-    testing::internal::CaptureStderr();
-    const bool started = rig_.StartStation({1}, kStartTimeout);
-    const std::string err = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(started);
-    EXPECT_NE(err.find("no notification area"), std::string::npos) << err;
+    ASSERT_TRUE(rig_.StartStation({1}, kStartTimeout));
     StationProgram& program = rig_.Program();
     rig::PumpFor(300ms);
+    ASSERT_EQ(recorder_->boxes().size(), 1u);
+    EXPECT_EQ(recorder_->boxes()[0].text, program.State().Base.LangList[kLineNoTray]);
     EXPECT_FALSE(program.State().StealthActive);
     EXPECT_TRUE(program.Form().isVisible());
     EXPECT_EQ(program.State().Access.AccessStatus, kAccessLocked);
