@@ -4,6 +4,8 @@
 #include "ui/live/chanel_form.h"
 #include "manual_clock.h"
 #include "widget_input.h"
+#include "x_screen.h"
+#include "event_loop.h"
 #include "live_menus.h"
 #include "live_timers.h"
 #include "ui/live/mes_form.h"
@@ -18,6 +20,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -277,7 +280,7 @@ TEST_F(LiveForms, DiagnosticsWindowShowsTheFigures) {
         EXPECT_EQ(mes.DG2()->item(2, 3)->text(), "5");
         EXPECT_EQ(mes.Label1()->text(), "00004000");
         EXPECT_EQ(mes.RegsMemo()->blockCount(), 1);
-        EXPECT_EQ(mes.DG2()->columnWidth(0), 146);
+        EXPECT_GE(mes.DG2()->columnWidth(0), 146);
 
         mes.StopBtn()->click();
         EXPECT_TRUE(d.StopBtnDown);
@@ -295,6 +298,43 @@ TEST_F(LiveForms, DiagnosticsWindowShowsTheFigures) {
     }
     // Destroyed: the hand-off stops feeding it.
     EXPECT_EQ(live.Handoff.MesForm(), nullptr);
+}
+
+// At its opening size every cell of both grids is in view with its whole text (headers, camera
+// 16, the totals column), and the window with its frame fits a 1024 x 768 screen.
+TEST_F(LiveForms, DiagnosticsWindowShowsEveryCellWholeAndFitsTheSmallScreen) {
+    TMesForm mes(live);
+    Diagnostics& d = mes.Figures();
+    for (std::size_t kind = 0; kind < 4; ++kind) {
+        for (std::size_t code = 0; code < 9; ++code) {
+            board.figures.ErrorCounts[kind][code] = 1000000;
+        }
+        board.figures.FailTotals[kind] = 1000000;
+    }
+    d.IntervalProcess(16, 4);
+    platform::clock::advance(1234);
+    d.IntervalProcess(16, 4);
+    mes.show();
+    ASSERT_TRUE(tolm_test::WaitExposed(mes));
+    mes.Refresh();
+    for (QTableWidget* grid : {mes.DG1(), mes.DG2()}) {
+        SCOPED_TRACE(grid->objectName().toStdString());
+        EXPECT_LE(grid->horizontalHeader()->length(), grid->viewport()->width());
+        EXPECT_LE(grid->verticalHeader()->length(), grid->viewport()->height());
+        const QFontMetrics fm(grid->font());
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            for (int r = 0; r < grid->rowCount(); ++r) {
+                const QString text = grid->item(r, c)->text();
+                EXPECT_LE(fm.horizontalAdvance(text) + 4, grid->columnWidth(c))
+                    << "row " << r << " column " << c << ": " << text.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(mes.DG1()->item(16, 8)->text().isEmpty(), false);
+    tolm_test::RunLoopUntil([&] { return mes.frameGeometry() != mes.geometry(); }, 1000);
+    EXPECT_LE(mes.frameGeometry().width(), 1024);
+    EXPECT_LE(mes.frameGeometry().height(), 768);
+    tolm_test::SaveScreen("diagnostics_window_screen.png");
 }
 
 } // namespace

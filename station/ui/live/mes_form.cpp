@@ -17,11 +17,24 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <vector>
+
 namespace station {
 
 namespace {
 
 constexpr int kRefreshMs = 100;
+// The grids' column widths as drawn for the system font of 8 points, whose characters are 5 px
+// wide on average; the widest figure each column may show.
+constexpr int kDesignCharWidth = 5;
+constexpr int kPeriodColumn = 60;
+constexpr int kErrorTitleColumn = 146;
+constexpr int kErrorColumn = 60;
+constexpr char kWidestPeriod[] = "9999.99";
+constexpr char kWidestCount[] = "1000000";
+// Room around a cell's text: 4 px before it, as it is drawn, and as much after.
+constexpr int kCellPadding = 8;
 
 QTableWidget* make_grid(QWidget* parent, const char* name, int cols, int rows) {
     auto* g = new QTableWidget(rows, cols, parent);
@@ -30,14 +43,49 @@ QTableWidget* make_grid(QWidget* parent, const char* name, int cols, int rows) {
     g->verticalHeader()->hide();
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setSelectionMode(QAbstractItemView::NoSelection);
-    g->verticalHeader()->setDefaultSectionSize(18);
+    // Every cell is in view: the grid takes the size of its cells (fit_grid), never scrolls.
+    g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    g->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    g->setWordWrap(false);
     for (int c = 0; c < cols; ++c) {
-        g->setColumnWidth(c, 60);
         for (int r = 0; r < rows; ++r) {
             g->setItem(r, c, new QTableWidgetItem);
         }
     }
     return g;
+}
+
+// Sizes `g` to show every cell whole: each column the wider of its design width (scaled by the
+// font's character width) and its widest text or `widest` figure; rows one text line high.
+void fit_grid(QTableWidget* g, const std::vector<int>& design, const QString& widest) {
+    const QFontMetrics fm(g->font());
+    const double scale = std::min(1.0, double(fm.averageCharWidth()) / kDesignCharWidth);
+    int width = 2 * g->frameWidth();
+    for (int c = 0; c < g->columnCount(); ++c) {
+        int w = std::max(int(design[std::size_t(c)] * scale),
+                         fm.horizontalAdvance(widest) + kCellPadding);
+        for (int r = 0; r < g->rowCount(); ++r) {
+            if (const QTableWidgetItem* item = g->item(r, c)) {
+                w = std::max(w, fm.horizontalAdvance(item->text()) + kCellPadding);
+            }
+        }
+        if (g->columnWidth(c) != w) {
+            g->setColumnWidth(c, w);
+        }
+        width += w;
+    }
+    const int row_height = fm.height() + 4;
+    int height = 2 * g->frameWidth();
+    for (int r = 0; r < g->rowCount(); ++r) {
+        if (g->rowHeight(r) != row_height) {
+            g->setRowHeight(r, row_height);
+        }
+        height += row_height;
+    }
+    if (g->size() != QSize(width, height)) {
+        g->setFixedSize(width, height);
+    }
 }
 
 void set_cell(QTableWidget* g, int col, int row, const std::string& text) {
@@ -98,18 +146,20 @@ TMesForm::TMesForm(LiveStation& live, QWidget* parent)
     setObjectName("MesForm");
     auto* top = new QVBoxLayout(this);
 
+    // The periods with the buffers and counters beside them, the I2C failures below, then the
+    // change list, which takes what height is left.
+    auto* middle = new QHBoxLayout;
     period_gb_ = new QGroupBox(this);
     period_gb_->setObjectName("PeriodGB");
     dg1_ = make_grid(period_gb_, "DG1", 9, 17);
     (new QVBoxLayout(period_gb_))->addWidget(dg1_);
-    top->addWidget(period_gb_, 3);
-
-    auto* middle = new QHBoxLayout;
+    middle->addWidget(period_gb_);
+    auto* side = new QVBoxLayout;
     buffers_gb_ = new QGroupBox(this);
     buffers_gb_->setObjectName("BuffersGB");
     buf_dg_ = new BufferGrid(mes_, buffers_gb_);
     (new QVBoxLayout(buffers_gb_))->addWidget(buf_dg_);
-    middle->addWidget(buffers_gb_, 1);
+    side->addWidget(buffers_gb_, 1);
     auto* labels = new QVBoxLayout;
     label2_ = new QLabel(this);
     label2_->setObjectName("Label2");
@@ -125,15 +175,18 @@ TMesForm::TMesForm(LiveStation& live, QWidget* parent)
     labels->addLayout(errRow);
     labels->addWidget(unk_label_);
     labels->addWidget(sel_reset_label_);
-    middle->addLayout(labels, 1);
-    top->addLayout(middle, 1);
+    side->addLayout(labels);
+    side->addStretch(1);
+    middle->addLayout(side, 1);
+    top->addLayout(middle);
 
     err_gb_ = new QGroupBox(this);
     err_gb_->setObjectName("ErrGB");
     dg2_ = make_grid(err_gb_, "DG2", 11, 5);
-    dg2_->setColumnWidth(0, 146);
-    (new QVBoxLayout(err_gb_))->addWidget(dg2_);
-    top->addWidget(err_gb_, 2);
+    auto* errors = new QHBoxLayout(err_gb_);
+    errors->addWidget(dg2_);
+    errors->addStretch(1);
+    top->addWidget(err_gb_);
 
     regs_gb_ = new QGroupBox(this);
     regs_gb_->setObjectName("RegsGB");
@@ -144,6 +197,7 @@ TMesForm::TMesForm(LiveStation& live, QWidget* parent)
     regs_memo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     regs_memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     regs_memo_->setMaximumBlockCount(static_cast<int>(kRegsMemoLimit) + 1);
+    regs_memo_->setMinimumHeight(7 * regs_memo_->fontMetrics().lineSpacing());
     auto* regsLayout = new QVBoxLayout(regs_gb_);
     regsLayout->addWidget(regs_memo_);
     auto* buttons = new QHBoxLayout;
@@ -159,7 +213,7 @@ TMesForm::TMesForm(LiveStation& live, QWidget* parent)
     buttons->addStretch(1);
     buttons->addWidget(reset_btn_);
     regsLayout->addLayout(buttons);
-    top->addWidget(regs_gb_, 2);
+    top->addWidget(regs_gb_, 1);
 
     QObject::connect(stop_btn_, &QPushButton::toggled, this,
                      [this](bool down) { mes_.StopBtnDown = down; });
@@ -168,8 +222,15 @@ TMesForm::TMesForm(LiveStation& live, QWidget* parent)
     QObject::connect(reset_btn_, &QPushButton::clicked, this, [this] { mes_.ResetBtnClick(); });
     mes_.Changed = [this] { schedule_refresh(); };
     live_.Handoff.SetMesForm(&mes_);
-    resize(660, 900);
     Refresh();
+    fit_window();
+}
+
+void TMesForm::fit_window() {
+    // The grids' sizes are fixed by their cells; the window opens at the layout's width and its
+    // smallest height, where the change list keeps a few lines.
+    layout()->activate();
+    resize(sizeHint().width(), minimumSizeHint().height());
 }
 
 TMesForm::~TMesForm() {
@@ -189,6 +250,12 @@ void TMesForm::showEvent(QShowEvent* e) {
     stop_btn_->setText(LangText(live_.Base.LangList, kLineStop));
     period_gb_->setTitle(LangText(live_.Base.LangList, kLineFramePeriods));
     buffers_gb_->setTitle(LangText(live_.Base.LangList, kLineCaptureBuffers));
+    if (!fitted_to_texts_) {
+        // Opened at the size its texts need, once: later showings keep what the operator made.
+        fitted_to_texts_ = true;
+        Refresh();
+        fit_window();
+    }
     mes_.Visible = true;
     QDialog::showEvent(e);
     Refresh();
@@ -247,6 +314,10 @@ void TMesForm::Refresh() {
     label1_->setText(QString::fromStdString(mes_.ErrorLabel()));
     unk_label_->setText(QtText(mes_.UnkLabel()));
     sel_reset_label_->setText(QtText(mes_.SelResetLabel()));
+    fit_grid(dg1_, std::vector<int>(9, kPeriodColumn), QString(kWidestPeriod));
+    std::vector<int> error_columns(11, kErrorColumn);
+    error_columns[0] = kErrorTitleColumn;
+    fit_grid(dg2_, error_columns, QString(kWidestCount));
     sync_memo();
     buf_dg_->update();
 }

@@ -58,6 +58,8 @@ protected:
 
 private:
     void schedule_refresh();
+    // The window at the size of its layout (grids fitted to their texts).
+    void fit_window();
     void sync_memo();
 
     LiveStation& live_;
@@ -78,6 +80,7 @@ private:
     QPushButton* memo_reset_btn_ = nullptr;
     QPushButton* reset_btn_ = nullptr;
     bool refresh_pending_ = false;
+    bool fitted_to_texts_ = false;
     std::uint64_t memo_added_seen_ = 0;
     std::uint64_t memo_clears_seen_ = 0;
 };
