@@ -106,9 +106,9 @@ TEST_F(LiveForms, CameraWindowLayoutCaptionAndMenu) {
     EXPECT_TRUE(f->WriteBtn()->isCheckable());
     EXPECT_EQ(f->FindBtn()->toolTip(), LangText(base_.LangList, 5));
 
-    f->SetNewRecPNumOfCam("x");
+    f->Window().SetNewRecPNumOfCam("x");
     f->Window().RemNumber = 3;
-    f->SetNewRecPNumOfCam("Gate");
+    f->Window().SetNewRecPNumOfCam("Gate");
     EXPECT_EQ(f->windowTitle(), "3 : Gate");
     // Restored from minimised, the window keeps the remote camera's name.
     f->showMinimized();

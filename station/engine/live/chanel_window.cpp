@@ -91,6 +91,9 @@ void ChanelWindow::FormShow() {
 
 void ChanelWindow::SetNewRecPNumOfCam(std::string name) {
     RemCaptionBase = std::move(name);
+    if (painter_ != nullptr) {
+        painter_->RefreshCaption();
+    }
 }
 
 std::string ChanelWindow::Caption() const {

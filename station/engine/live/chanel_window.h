@@ -187,7 +187,7 @@ public:
 
     // FormShow: RemCaptionBase := line 118 + " " + CamNumber.
     void FormShow();
-    // The remote link's camera name from a camera frame.
+    // The remote link's camera name from a camera frame; the window's caption shows it.
     void SetNewRecPNumOfCam(std::string name);
     // "RemNumber : RemCaptionBase" for a remote camera, else CamNames[CamNumber] (CP1251).
     std::string Caption() const;

@@ -265,11 +265,6 @@ void TFormChanel::RefreshCaption() {
     panel1_->RefreshCaption();
 }
 
-void TFormChanel::SetNewRecPNumOfCam(std::string name) {
-    window_->SetNewRecPNumOfCam(std::move(name));
-    RefreshCaption();
-}
-
 void TFormChanel::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     // FormShow belongs to the window becoming visible; a restore from minimised is the window

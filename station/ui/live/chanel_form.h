@@ -86,10 +86,9 @@ public:
     QToolButton* FindBtn() const { return find_btn_; }
     QMenu* MonSelectMenu() const { return mon_menu_; }
 
-    // The caption from the window's fields (after FormShow, a remote camera's name, a load).
+    // The caption from the window's fields (after FormShow or a load; a remote camera's name
+    // refreshes it through the panel).
     void RefreshCaption();
-    // SetNewRecPNumOfCam with the caption refreshed.
-    void SetNewRecPNumOfCam(std::string name);
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -328,8 +328,10 @@ TEST_F(Link, CameraFramesGoToTheWindowsOfThatStationOnly) {
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(painters[i].pictures.size(), shown[i] ? 1u : 0u) << "window " << i + 1;
         EXPECT_EQ(w[i]->RemFrameSeen, shown[i] ? 1 : 0) << "window " << i + 1;
+        // The frame's camera name reaches the caption of the windows it is shown in.
+        EXPECT_EQ(painters[i].captions, shown[i] ? 1 : 0) << "window " << i + 1;
     }
-    EXPECT_EQ(w[0]->RemCaptionBase, "Cam");
+    EXPECT_EQ(w[0]->Caption(), "1 : Cam");
     EXPECT_EQ(painters[0].pictures[0].width, 4);
     windows.Clear();
 }
