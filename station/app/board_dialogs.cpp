@@ -15,9 +15,8 @@ BoardDialogs::BoardDialogs(TMain_Kastrel_Form& form, StationState& state, LiveSt
 }
 
 void BoardDialogs::AdjADCMenuClick() {
-    // The configuration keeps the setting; the station's copy follows it.
-    AdjGainModel::Ports ports{state_.Base,    live_.Tables,  configuration_.PciFix,
-                              &state_.PciFix, board_.Bridge, board_.Library};
+    AdjGainModel::Ports ports{state_.Base, live_.Tables, configuration_.PciFix, board_.Bridge,
+                              board_.Library};
     if (auto* d = OpenSettingsDialog<TAdjGainForm>(dialogs_, SettingsDialog::AdjGain,
                                                    [&] { return new TAdjGainForm(ports); })) {
         adj_gain_ = d;

@@ -25,7 +25,6 @@ StationConfiguration::StationConfiguration(TMain_Kastrel_Form& form, LiveStation
 void StationConfiguration::LoadScheduled() {
     loader_.LoadConfiguration(
         ScheduledConfig(station_.Settings.ConfSchedule, LocalNow(station_.Base)));
-    station_.PciFix = state_.PciFix;
 }
 
 void StationConfiguration::ScheduleTimer() {

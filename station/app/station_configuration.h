@@ -27,8 +27,7 @@ public:
     ConfigurationLoader& Loader() { return loader_; }
     ConfigurationState& State() { return state_; }
 
-    // Start-up's second stage: LoadConfiguration(ScheduledConfig()); PciFix reaches the host
-    // bridge step.
+    // Start-up's second stage: LoadConfiguration(ScheduledConfig()).
     void LoadScheduled();
     // Step 1 of the sound timer.
     void ScheduleTimer();

@@ -164,6 +164,10 @@ void StationProgram::LiveTablesReset::LoadScheduledConfiguration() {
     program_.configuration_->LoadScheduled();
 }
 
+bool StationProgram::LiveTablesReset::PciFix() const {
+    return program_.configuration_state_.PciFix;
+}
+
 TFormAdjFound* StationProgram::OpenAdjFound(int slot) {
     dialogs_.Free(SettingsDialog::AdjFound);
     AdjFoundModel::Ports ports{state_.Base,

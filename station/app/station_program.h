@@ -103,6 +103,7 @@ private:
         explicit LiveTablesReset(StationProgram& program) : program_(program) {}
         void ResetStationTables() override;
         void LoadScheduledConfiguration() override;
+        bool PciFix() const override;
 
     private:
         StationProgram& program_;

@@ -125,6 +125,8 @@ protected:
     // work log and the PCI setting).
     struct TestConfiguration : NoConfiguration {
         std::function<void()> load;
+        bool pci_fix = false;
+        bool PciFix() const override { return pci_fix; }
         void LoadScheduledConfiguration() override {
             if (load) {
                 load();
@@ -335,11 +337,8 @@ TEST_F(Startup, HostBridgeIsReportedFixedAndRestored) {
         }
         fs::remove(program("20261210.rpt"));
         capture_.connects = {true, true, true, true};
-        const bool fix = r.pci_fix;
-        StationStartup& s = make([fix](StationStartup& st) {
-            st.State.Base.ReportFlags.fill(true);
-            st.State.PciFix = fix;
-        });
+        configuration_.pci_fix = r.pci_fix;
+        StationStartup& s = make([](StationStartup& st) { st.State.Base.ReportFlags.fill(true); });
         ASSERT_TRUE(s.FormCreate());
         EXPECT_EQ(s.Library.BoardControlOn(), r.library);
         s.ConfigInitTimerTimer();

@@ -87,9 +87,6 @@ void AdjGainModel::DelayChange(int position) {
 
 void AdjGainModel::set_pci_fix(bool on) {
     ports_.PciFix = on;
-    if (ports_.PciFixMirror != nullptr) {
-        *ports_.PciFixMirror = on;
-    }
     c_.PciFix = on;
 }
 

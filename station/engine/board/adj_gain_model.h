@@ -51,9 +51,8 @@ public:
     struct Ports {
         const BaseState& Base;
         LiveTables& Tables;
-        // The stored configuration's setting; `PciFixMirror`, when given, is kept equal to it.
+        // The stored configuration's setting, the station's only copy.
         bool& PciFix;
-        bool* PciFixMirror;
         const HostBridge& Bridge;
         const BoardLibrary& Library;
     };

@@ -33,15 +33,6 @@ std::size_t index(int slot) {
 
 } // namespace
 
-void SystemStatusSet(DialogRegistry& dialogs, const ConfigurationState& state,
-                     ConfigurationWindows& windows) {
-    dialogs.Free(kSystemStatusFrees);
-    if (!state.ConfLoading) {
-        dialogs.Free(SettingsDialog::AdjConf);
-    }
-    windows.HideViewer();
-}
-
 ConfigurationLoader::ConfigurationLoader(BaseState& base, ConfigurationState& state,
                                          LiveTables& tables, ChanelSlots& slots,
                                          DialogRegistry& dialogs, ConfigurationWindows& windows)
@@ -93,8 +84,6 @@ void ConfigurationLoader::LoadConfiguration(int n) {
     }
     if (StatusSet) {
         StatusSet();
-    } else {
-        SystemStatusSet(dialogs_, state_, windows_);
     }
 }
 

@@ -44,12 +44,6 @@ public:
     virtual bool StealthActive() const = 0;
 };
 
-// The dialogs' part of the access-status refresh, for a loader without the access side (tests,
-// the store tool): frees the settings dialogs (the stored-configurations dialog only while it
-// is not loading a configuration itself) and hides the recording viewer.
-void SystemStatusSet(DialogRegistry& dialogs, const ConfigurationState& state,
-                     ConfigurationWindows& windows);
-
 class ConfigurationLoader {
 public:
     ConfigurationLoader(BaseState& base, ConfigurationState& state, LiveTables& tables,
@@ -71,8 +65,8 @@ public:
     // then runs once.
     void ScheduleTimer(const ConfScheduleTable& schedule, const LocalDateTime& now);
 
-    // The access-status refresh a load ends with (the station's SystemStatusSet); without
-    // one, the dialogs' part above.
+    // The access-status refresh a load ends with (the station's SystemStatusSet); a loader
+    // without one (a tool that only saves) ends its loads without it.
     std::function<void()> StatusSet;
 
 private:

@@ -11,12 +11,15 @@ public:
     virtual void ResetStationTables() = 0;
     // LoadConfiguration(ScheduledConfig()).
     virtual void LoadScheduledConfiguration() = 0;
+    // The current configuration's host-bridge fix (`PciFix`).
+    virtual bool PciFix() const = 0;
 };
 
 class NoConfiguration : public ConfigurationPort {
 public:
     void ResetStationTables() override {}
     void LoadScheduledConfiguration() override {}
+    bool PciFix() const override { return false; }
 };
 
 } // namespace station

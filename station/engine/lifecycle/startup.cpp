@@ -87,7 +87,6 @@ bool StationStartup::FormCreate() {
 
     ProgramClosing = false;
     Bridge = HostBridge{};
-    State.PciFix = false;
     settings.HrdMap = kHrdMapProvisional;
     Board.I2CLastTick.fill(timeGetTime());
     ChipPresent.fill(false);
@@ -228,7 +227,7 @@ void StationStartup::ConfigInitTimerTimer() {
         Board.SwitchMonitorMux(k);
     }
 
-    Bridge.ReportAndFix(base, Library, State.PciFix);
+    Bridge.ReportAndFix(base, Library, ports_.Configuration.PciFix());
 
     for (int k = 1; k <= kChipCount; ++k) {
         if (ChipPresent[chip_index(k)]) {

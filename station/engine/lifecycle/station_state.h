@@ -24,8 +24,6 @@ struct StationState {
     bool NetworkOn = false;
     // The station runs hidden.
     bool StealthActive = false;
-    // The host bridge's fix is wanted (from the configuration).
-    bool PciFix = false;
 };
 
 } // namespace station

@@ -59,8 +59,7 @@ protected:
     HostBridge bridge_;
     LiveTables tables_;
     bool pci_fix_ = false;
-    bool mirror_ = false;
-    AdjGainModel model_{{base_, tables_, pci_fix_, &mirror_, bridge_, lib_}};
+    AdjGainModel model_{{base_, tables_, pci_fix_, bridge_, lib_}};
 };
 
 TEST_F(AdjGainTest, ControlsWriteTheSelectedEntryOnly) {
@@ -117,7 +116,6 @@ TEST_F(AdjGainTest, CancelRestoresEveryBoardAndLogsOnlyADifference) {
     EXPECT_EQ(tables_.NotchOff, before.NotchOff);
     EXPECT_EQ(tables_.SwitchDelay, before.SwitchDelay);
     EXPECT_FALSE(pci_fix_);
-    EXPECT_FALSE(mirror_);
     model_.FormDestroy();
     model_.FormDestroy();
     EXPECT_EQ(log(), (std::vector<std::string>{"02 L245 \"L271\" L246", "05 L293 00000016",
@@ -126,7 +124,7 @@ TEST_F(AdjGainTest, CancelRestoresEveryBoardAndLogsOnlyADifference) {
 
     // OK or Cancel without a difference: no change line. A level moved and moved back is none.
     clear_log();
-    AdjGainModel again{{base_, tables_, pci_fix_, &mirror_, bridge_, lib_}};
+    AdjGainModel again{{base_, tables_, pci_fix_, bridge_, lib_}};
     again.FormShow();
     again.AutoClick(false);
     again.AutoClick(true);
@@ -136,7 +134,7 @@ TEST_F(AdjGainTest, CancelRestoresEveryBoardAndLogsOnlyADifference) {
 
     // A change by automatic control counts as a difference at OK.
     clear_log();
-    AdjGainModel third{{base_, tables_, pci_fix_, &mirror_, bridge_, lib_}};
+    AdjGainModel third{{base_, tables_, pci_fix_, bridge_, lib_}};
     third.FormShow();
     tables_.AdcRange[4][16] = 1;
     third.OKBtnClick();
@@ -174,7 +172,7 @@ TEST_F(AdjGainTest, PciRule) {
         HostBridge bridge;
         bridge.Read(lib_);
         bool fix = false;
-        AdjGainModel m{{base_, tables_, fix, nullptr, bridge, lib_}};
+        AdjGainModel m{{base_, tables_, fix, bridge, lib_}};
         m.FormShow();
         EXPECT_EQ(m.Controls().PciOn, c.present != 0);
         EXPECT_EQ(m.PciGroupLine(), c.present != 0 ? 290 : 291);

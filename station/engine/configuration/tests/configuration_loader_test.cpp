@@ -1,6 +1,7 @@
 // LoadConfiguration and SaveConfiguration in process, over a recording window side: the windows
 // rebuilt from their files, the order of the steps, stealth, the relays, the settings dialogs,
 // a failed write, and a scheduled load that falls due while a message box is open.
+#include "access/system_status.h"
 #include "configuration/configuration_files.h"
 #include "configuration/configuration_loader.h"
 #include "base/language.h"
@@ -87,6 +88,23 @@ private:
     ChanelContext context_;
 };
 
+// The station's access-status refresh over the recording windows: its viewer hide joins their
+// log, its loading state is the configuration's.
+class StatusOverWindows : public StatusWindows {
+public:
+    StatusOverWindows(RecordingWindows& windows, const ConfigurationState& state)
+        : windows_(windows), state_(state) {}
+    bool ConfLoading() const override { return state_.ConfLoading; }
+    std::array<bool, kChipCount> Boards() const override { return {}; }
+    std::array<DriverDialogsBusy, kChipCount> DriverDialogs() const override { return {}; }
+    void HideViewer() override { windows_.HideViewer(); }
+    void ApplyControls(const std::vector<ControlSetting>&) override {}
+
+private:
+    RecordingWindows& windows_;
+    const ConfigurationState& state_;
+};
+
 // A message box that runs `during` while it is open.
 class BoxRunning : public platform::UiSink {
 public:
@@ -113,6 +131,8 @@ protected:
         windows = std::make_unique<RecordingWindows>(slots, context);
         loader =
             std::make_unique<ConfigurationLoader>(base_, state, tables, slots, dialogs, *windows);
+        status = std::make_unique<StatusOverWindows>(*windows, state);
+        loader->StatusSet = [this] { SystemStatusSet(base_, access, dialogs, *status); };
     }
 
     // A dialog of `kind` registered as open; counts its frees.
@@ -142,6 +162,8 @@ protected:
     DialogRegistry dialogs;
     std::map<SettingsDialog, int> freed;
     std::unique_ptr<RecordingWindows> windows;
+    AccessState access;
+    std::unique_ptr<StatusOverWindows> status;
     std::unique_ptr<ConfigurationLoader> loader;
 };
 

@@ -79,7 +79,7 @@ TEST_F(BoardForms, CaptureTuning) {
     bridge.BridgePresent = true;
     bool pci_fix = false;
     auto* d = OpenSettingsDialog<TAdjGainForm>(registry, SettingsDialog::AdjGain, [&] {
-        return new TAdjGainForm({base, tables, pci_fix, nullptr, bridge, library});
+        return new TAdjGainForm({base, tables, pci_fix, bridge, library});
     });
     ASSERT_NE(d, nullptr);
     QPointer<TAdjGainForm> held(d);
@@ -121,7 +121,7 @@ TEST_F(BoardForms, CaptureTuning) {
     // the edits stay and the closing line is written.
     bridge.BridgePresent = false;
     d = OpenSettingsDialog<TAdjGainForm>(registry, SettingsDialog::AdjGain, [&] {
-        return new TAdjGainForm({base, tables, pci_fix, nullptr, bridge, library});
+        return new TAdjGainForm({base, tables, pci_fix, bridge, library});
     });
     EXPECT_EQ(tolm_test::FindChild<QGroupBox>(d, "PCIGB")->title(), lang(291));
     EXPECT_FALSE(tolm_test::FindChild<QCheckBox>(d, "PCICB")->isEnabled());
