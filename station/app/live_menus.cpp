@@ -1,5 +1,7 @@
 #include "live_menus.h"
 
+#include "access/rights.h"
+
 #include <QAction>
 #include <string>
 
@@ -27,7 +29,7 @@ void FormMenus::EnableSoerceItem(int k, bool on) {
     enable(("SoerceMenuItem" + std::to_string(k)).c_str(), on);
 }
 bool FormMenus::QuerryStatus(int right) const {
-    return !querry_ || querry_(right);
+    return RightGranted(querry_, right);
 }
 
 void ConnectLiveMenus(TMain_Kastrel_Form& form, LiveStation& live, const ChanelHooks& hooks) {

@@ -5,6 +5,7 @@
 #include "access/access_rights.h"
 #include "base/settings_dialogs.h"
 #include "ui/live/chanel_form.h"
+#include "ui/viewer/view_form.h"
 #include "ui/main/main_form.h"
 
 #include <QAction>
@@ -104,22 +105,22 @@ std::array<DriverDialogsBusy, kChipCount> StationAccess::DriverDialogs() const {
 }
 
 void StationAccess::HideViewer() {
-    if (QWidget* viewer = life_.ViewForm(); viewer != nullptr && viewer->isVisible()) {
-        viewer->hide();
-    }
+    station::HideViewer(life_.ViewForm());
 }
 
 void StationAccess::ApplyControls(const std::vector<ControlSetting>& controls) {
     for (const ControlSetting& c : controls) {
-        if (c.Name == "FindBtn" || c.Name == "WriteBtn") {
+        if (c.Name == "FindBtn") {
+            // Both buttons, by the same rights the table has just read.
             for (TFormChanel* w : CameraWindowsOf(form_)) {
-                (c.Name == "FindBtn" ? w->FindBtn() : w->WriteBtn())->setEnabled(c.On);
+                w->EnableByRights();
             }
+        } else if (c.Name == "WriteBtn") {
+            continue;
         } else if (c.Name == "CLRBut") {
-            if (QWidget* viewer = life_.ViewForm()) {
-                if (auto* clear = viewer->findChild<QWidget*>("CLRBut")) {
-                    clear->setEnabled(c.On);
-                }
+            // Through the viewer's model, which keeps the button off while a play runs.
+            if (TViewForm* viewer = life_.ViewForm()) {
+                viewer->SetClearAllowed(c.On);
             }
         } else if (QAction* item = form_.MenuItem(c.Name)) {
             // An item whose dialog is not there yet stays off.

@@ -7,6 +7,7 @@
 #include "settings/settings_files.h"
 #include "board/station_board.h"
 #include "ui/main/main_form.h"
+#include "ui/viewer/view_form.h"
 
 #include <QToolButton>
 
@@ -52,9 +53,7 @@ void StationConfiguration::EnableAdjConf(bool on) {
 }
 
 void StationConfiguration::HideViewer() {
-    if (QWidget* viewer = life_.ViewForm(); viewer != nullptr && viewer->isVisible()) {
-        viewer->hide();
-    }
+    station::HideViewer(life_.ViewForm());
 }
 
 void StationConfiguration::FreeCameraWindows() {
@@ -64,8 +63,7 @@ void StationConfiguration::FreeCameraWindows() {
 ChanelWindow* StationConfiguration::CreateCameraWindow(int slot) {
     live_.Slots.NewChanelNumber = slot;
     auto* window = new TFormChanel(live_, hooks_, &form_);
-    window->FindBtn()->setEnabled(!hooks_.QuerryStatus || hooks_.QuerryStatus(14));
-    window->WriteBtn()->setEnabled(!hooks_.QuerryStatus || hooks_.QuerryStatus(17));
+    window->EnableByRights();
     return &window->Window();
 }
 

@@ -9,6 +9,7 @@
 #include "lifecycle/main_menu.h"
 #include "ui/live/chanel_form.h"
 #include "ui/main/main_form.h"
+#include "ui/viewer/view_form.h"
 
 #include "win32/window.h"
 
@@ -51,9 +52,7 @@ void StationStealth::StealthMenuClick() {
 }
 
 void StationStealth::HideViewer() {
-    if (QWidget* viewer = life_.ViewForm(); viewer != nullptr && viewer->isVisible()) {
-        viewer->hide();
-    }
+    station::HideViewer(life_.ViewForm());
 }
 
 void StationStealth::ShowWindows(bool show) {

@@ -23,6 +23,10 @@ StationViewer::StationViewer(Ports ports) : ports_(std::move(ports)) {
         [notice](const std::string& heading, const std::string& message) {
             notice->ShowNotice(heading, message);
         },
+        [notice](const std::string& heading, const std::string& message,
+                 std::function<void()> work) {
+            notice->ShowNoticeThen(heading, message, std::move(work));
+        },
         [notice] { notice->Free(); }, ports_.AfterClear,
         [dialogs] { dialogs->Free(SettingsDialog::AdjPlay); }});
     ports_.Archive.Fixed.viewer = &model_->Positions;

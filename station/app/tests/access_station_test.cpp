@@ -12,8 +12,11 @@
 #include "lifecycle/main_menu.h"
 #include "ui/common/qt_text.h"
 #include "settings/settings_files.h"
+#include "access/rights.h"
+#include "ui/viewer/view_form.h"
 #include "ui/live/chanel_form.h"
 
+#include "event_loop.h"
 #include "manual_clock.h"
 #include "temp_dir.h"
 #include "widget_input.h"
@@ -253,12 +256,58 @@ TEST_F(AccessStation, DiskWriteModeFromTheMenuClearsTheArchiveAndTheKeptCrashMar
     (cyclic ? dialog->RadioButton1() : dialog->RadioButton2())->click();
     recorder->answer(IDOK);
     dialog->OKBtn()->click();
+    ASSERT_TRUE(tolm_test::RunLoopUntil([this] { return !program->Notice().WorkPending(); }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(dialog);
     EXPECT_EQ(state().Settings.CyclicWrite, !cyclic);
     EXPECT_FALSE(program->Life().Startup().CrashMarkerKept);
     EXPECT_TRUE(fs::exists(dir / "bufini.pdt"));
     EXPECT_EQ(program->Notice().FormInfo(), nullptr);
+}
+
+// The viewer's clear button over login -> first playback on the program's own viewer: off
+// while any play runs, else by right 3 of the level logged in.
+TEST_F(AccessStation, ClearButtonOffThroughTheFirstPlaybackAfterALogin) {
+    ASSERT_TRUE(SavePasswordFile(state().Base, 1, "123"));
+    ASSERT_TRUE(SavePasswordFile(state().Base, 2, "7"));
+    program->Life().CreateForms(nullptr);
+    TViewForm* viewer = program->Life().ViewForm();
+    ASSERT_NE(viewer, nullptr);
+    QPushButton* clear = viewer->Button("CLRBut");
+    EXPECT_FALSE(clear->isEnabled());
+    // At the limited level the viewer needs right 2.
+    RightsTable without3{};
+    without3[kRightReview - 1] = true;
+    RightsTable with3 = without3;
+    with3[kRightClearArchive - 1] = true;
+    const struct {
+        const char* password;
+        RightsTable rights;
+        bool granted;
+    } cases[] = {{"123", {}, true}, {"7", with3, true}, {"7", without3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.password) + (c.rights[kRightClearArchive - 1] ? " +3" : ""));
+        ASSERT_TRUE(SaveRightsFile(state().Base, c.rights));
+        form().PassBut()->click();
+        QPointer<TCheckPassword> login = program->Access().CheckPassword();
+        ASSERT_TRUE(login);
+        login->Edit1()->setText(c.password);
+        login->OKBtnClick();
+        tolm_test::DrainDeletes();
+        ASSERT_NE(state().Access.AccessStatus, kAccessLocked);
+        // The first show steps back through the empty archive for a frame: a play.
+        form().MenuItem("ReviewMenu")->trigger();
+        ASSERT_TRUE(viewer->isVisible());
+        ASSERT_TRUE(viewer->Model()->Controls.Playing);
+        EXPECT_FALSE(clear->isEnabled());
+        viewer->Button("StopBut")->click();
+        EXPECT_EQ(clear->isEnabled(), c.granted);
+        viewer->Button("RRevBut")->click();
+        EXPECT_FALSE(clear->isEnabled());
+        form().PassBut()->click(); // lock: the viewer goes, the button with it
+        EXPECT_FALSE(viewer->isVisible());
+        EXPECT_FALSE(clear->isEnabled());
+    }
 }
 
 TEST_F(AccessStation, LoginThroughTheLockButton) {

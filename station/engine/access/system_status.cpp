@@ -1,6 +1,7 @@
 #include "system_status.h"
 
 #include "access_rights.h"
+#include "rights.h"
 #include "base/settings_dialogs.h"
 
 namespace station {
@@ -29,42 +30,42 @@ std::vector<ControlSetting> SystemStatusControls(const StatusInputs& in) {
 
     std::vector<ControlSetting> out;
     const auto set = [&out](std::string name, bool on) { out.push_back({std::move(name), on}); };
-    set("CLRBut", granted(in, 3));
-    set("StealthMenu", granted(in, 16));
+    set("CLRBut", granted(in, kRightClearArchive));
+    set("StealthMenu", granted(in, kRightStealth));
     if (!in.ConfLoading) {
-        set("N1", granted(in, 10));
+        set("N1", granted(in, kRightConfigurations));
     }
     set("N7", in.Level == kAccessFull);
-    set("ReviewMenu", granted(in, 2));
-    set("PriorMenu", any_board && granted(in, 8));
-    set("FormDiskWriteModeMenu", granted(in, 6));
-    set("MonControlMenu", any_board && granted(in, 20));
-    set("AdjNetMenu", granted(in, 5));
-    set("AdjADCMenu", any_board && granted(in, 18));
-    set("AdjHardMenu", any_board && granted(in, 19));
-    set("AdjRepMenu", granted(in, 15));
-    set("ViewRepMenu", granted(in, 15));
-    set("AddChanel", granted(in, 1));
+    set("ReviewMenu", granted(in, kRightReview));
+    set("PriorMenu", any_board && granted(in, kRightPrior));
+    set("FormDiskWriteModeMenu", granted(in, kRightDiskWriteMode));
+    set("MonControlMenu", any_board && granted(in, kRightMonControl));
+    set("AdjNetMenu", granted(in, kRightAdjNet));
+    set("AdjADCMenu", any_board && granted(in, kRightCaptureTuning));
+    set("AdjHardMenu", any_board && granted(in, kRightBoardMap));
+    set("AdjRepMenu", granted(in, kRightWorkLog));
+    set("ViewRepMenu", granted(in, kRightWorkLog));
+    set("AddChanel", granted(in, kRightAddChanel));
     for (int k = 1; k <= kChipCount; ++k) {
         const auto i = static_cast<std::size_t>(k - 1);
         if (!in.Busy[i].Format) {
-            set("ResMenuItem" + std::to_string(k), in.Boards[i] && granted(in, 12));
+            set("ResMenuItem" + std::to_string(k), in.Boards[i] && granted(in, kRightFormat));
         }
     }
     if (!format_busy) {
-        set("ResMenu", any_board && granted(in, 12));
+        set("ResMenu", any_board && granted(in, kRightFormat));
     }
     for (int k = 1; k <= kChipCount; ++k) {
         const auto i = static_cast<std::size_t>(k - 1);
         if (!in.Busy[i].Source) {
-            set("SoerceMenuItem" + std::to_string(k), in.Boards[i] && granted(in, 13));
+            set("SoerceMenuItem" + std::to_string(k), in.Boards[i] && granted(in, kRightSource));
         }
     }
     if (!source_busy) {
-        set("SoerceMenu", any_board && granted(in, 13));
+        set("SoerceMenu", any_board && granted(in, kRightSource));
     }
-    set("FindBtn", granted(in, 14));
-    set("WriteBtn", granted(in, 17));
+    set("FindBtn", granted(in, kRightCameraSettings));
+    set("WriteBtn", granted(in, kRightManualRecord));
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "adj_found_model.h"
 
 #include "adj_found_lines.h"
+#include "access/rights.h"
 #include "base/dialog_log.h"
 
 #include <win32/dialogs.h>
@@ -202,7 +203,7 @@ void AdjFoundModel::FormShow() {
     InitBright();
 
     const int status = ports_.AccessStatus ? ports_.AccessStatus() : 0;
-    const bool right11 = ports_.AccessRight && ports_.AccessRight(11);
+    const bool right11 = RightGranted(ports_.AccessRight, kRightCameraSelect);
     const bool sources = status == 1 || (status == 2 && right11);
     c_.CamSelectOn = sources;
     c_.RemSelectOn = sources;

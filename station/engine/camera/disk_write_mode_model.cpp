@@ -137,9 +137,20 @@ void DiskWriteModeModel::FormDestroy() {
     LogDialogClosed(base_, Caption());
 }
 
+void StartDiskWriteModeClear(const DiskWriteModePorts& ports, const DiskWriteEdits& edits,
+                             std::function<void(DiskWriteApplied)> done) {
+    const LanguageList& lang = ports.Base.LangList;
+    ports.Notice.ShowNoticeThen(
+        lang[kLineWait], lang[kLineClearing], [ports, edits, done = std::move(done)] {
+            const DiskWriteApplied applied = ApplyDiskWriteMode(ports, edits);
+            if (done) {
+                done(applied);
+            }
+        });
+}
+
 DiskWriteApplied ApplyDiskWriteMode(const DiskWriteModePorts& ports, const DiskWriteEdits& edits) {
     const LanguageList& lang = ports.Base.LangList;
-    ports.Notice.ShowNotice(lang[kLineWait], lang[kLineClearing]);
     bool cleared = true;
     try {
         archive::ArchiveContext ctx = ports.Archive.Context();

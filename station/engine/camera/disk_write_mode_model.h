@@ -86,7 +86,7 @@ struct DiskWriteModePorts {
     const BaseState& Base;
     SettingsState& Settings;
     StationArchive& Archive;
-    // The notice shown while the archive is erased (painted at once) and its freeing.
+    // The notice shown while the archive is erased and its freeing.
     NoticePort& Notice;
     std::function<void()> FreeNotice;
     // Run once the archive is cleared (the station no longer keeps its crash marker).
@@ -99,10 +99,15 @@ enum class DiskWriteApplied {
     NotSaved, // taken over, but "bufini.pdt" could not be written
 };
 
-// After the operator agreed: the notice shown, the archive of the current layout erased, the
-// notice freed; then the edits become the settings, "bufini.pdt" is written at once (an
-// abnormal end must not leave the old layout over an archive written in the new one) and the
-// changes line of the dialog is written.
+// After the operator agreed, two steps: the notice is shown, and once it is on the screen
+// `ApplyDiskWriteMode` runs and `done` gets its result. Returns at once.
+void StartDiskWriteModeClear(const DiskWriteModePorts& ports, const DiskWriteEdits& edits,
+                             std::function<void(DiskWriteApplied)> done);
+
+// The second step, under the notice: the archive of the current layout erased, the notice
+// freed; then the edits become the settings, "bufini.pdt" is written at once (an abnormal end
+// must not leave the old layout over an archive written in the new one) and the changes line
+// of the dialog is written.
 DiskWriteApplied ApplyDiskWriteMode(const DiskWriteModePorts& ports, const DiskWriteEdits& edits);
 
 } // namespace station

@@ -2,6 +2,7 @@
 
 #include "chanel_window.h"
 
+#include "access/rights.h"
 #include "base/message_boxes.h"
 
 #include <win32/sysinfo.h>
@@ -14,9 +15,6 @@
 namespace station {
 
 namespace {
-
-constexpr int kRightFormat = 12;
-constexpr int kRightSource = 13;
 
 // Bytes of the ramp that fit the last stored row.
 std::size_t ramp_bytes(const FrameFormat& f) {

@@ -1,5 +1,6 @@
 #include "main_cycle.h"
 
+#include "access/rights.h"
 #include "base/local_clock.h"
 
 #include <win32/sysinfo.h>
@@ -10,8 +11,6 @@
 namespace station {
 
 namespace {
-
-constexpr int kRightFormat = 12;
 
 std::string hex(std::int32_t v, int digits) {
     char buf[16];

@@ -2,6 +2,7 @@
 
 #include "view_time.h"
 
+#include "access/rights.h"
 #include "archive/archive_search.h"
 #include "archive/archive_writer.h"
 #include "network/rem_station.h"
@@ -39,11 +40,19 @@ ViewModel::ViewModel(ViewHost host) : host_(std::move(host)) {
 }
 
 void ViewModel::set_timer(ViewTimer t, bool on) {
-    timers_[index(t)].On = on;
+    ViewTimerState& s = timers_[index(t)];
+    if (on && !s.On) {
+        ++s.Armed;
+    }
+    s.On = on;
 }
 
 void ViewModel::set_interval(ViewTimer t, int ms) {
-    timers_[index(t)].Interval = ms;
+    ViewTimerState& s = timers_[index(t)];
+    if (s.On && s.Interval != ms) {
+        ++s.Armed;
+    }
+    s.Interval = ms;
 }
 
 void ViewModel::clear_requests() {
@@ -107,7 +116,7 @@ void ViewModel::FormCreate() {
     JumpPercent = 0;
     clear_requests();
     set_interval(ViewTimer::ReqTimer, kReqTimeoutMs);
-    Controls.CLRButEnabled = host_.QuerryStatus && host_.QuerryStatus(3);
+    Controls.CLRButEnabled = RightGranted(host_.QuerryStatus, kRightClearArchive);
     set_interval(ViewTimer::ZoomPlus, kZoomTickMs);
     set_interval(ViewTimer::ZoomMinus, kZoomTickMs);
 }
@@ -293,7 +302,7 @@ void ViewModel::StopAllPlay() {
     search_ = SearchStage::None;
     clear_requests();
     Controls.Playing = false;
-    Controls.CLRButEnabled = host_.QuerryStatus && host_.QuerryStatus(3);
+    Controls.CLRButEnabled = RightGranted(host_.QuerryStatus, kRightClearArchive);
     Controls.Image1Visible = !Controls.SearchLabelVisible;
     Controls.Label1Visible = !Controls.SearchLabelVisible;
 }
@@ -465,6 +474,9 @@ void ViewModel::ZoomMinusTimer() {
 }
 
 bool ViewModel::CLRButClick() {
+    if (clearing_) {
+        return true;
+    }
     if (!remote()) {
         return false;
     }
@@ -483,20 +495,41 @@ std::string ViewModel::ClearCaption() const {
 }
 
 void ViewModel::ClearArchive() {
-    if (host_.ShowNotice) {
-        host_.ShowNotice(host_.Lang[kLineWait], host_.Lang[kLineClearing]);
+    if (clearing_) {
+        return;
     }
-    try {
-        archive::ArchiveContext ctx = host_.Archive();
-        archive::ArchClear(ctx, host_.AfterClear);
-    } catch (const archive::ArchiveError&) {
-        // The program folder cannot be entered: nothing was cleared.
+    clearing_ = true;
+    StartAnyPlay();
+    if (host_.ShowNoticeThen) {
+        host_.ShowNoticeThen(host_.Lang[kLineWait], host_.Lang[kLineClearing], [this] {
+            clear_shown();
+            changed();
+        });
+    } else {
+        clear_shown();
     }
-    CurPosition = 0;
-    GetCurrentImage();
+}
+
+void ViewModel::clear_shown() {
+    clearing_ = false;
+    if (Positions.visible) {
+        try {
+            archive::ArchiveContext ctx = host_.Archive();
+            archive::ArchClear(ctx, host_.AfterClear);
+        } catch (const archive::ArchiveError&) {
+            // The program folder cannot be entered: nothing was cleared.
+        }
+        CurPosition = 0;
+        GetCurrentImage();
+    }
+    StopAllPlay();
     if (host_.FreeNotice) {
         host_.FreeNotice();
     }
+}
+
+void ViewModel::SetClearAllowed(bool allowed) {
+    Controls.CLRButEnabled = allowed && !Controls.Playing;
 }
 
 void ViewModel::SetDTP2Date(double days) {

@@ -43,6 +43,10 @@ inline constexpr int kPB1Max = 1000;
 struct ViewTimerState {
     bool On = false;
     int Interval = 1;
+    // Counts every start: switched on, or its interval changed while on. A timer stopped and
+    // started again within one handler counts too, so the form restarts its timer whenever
+    // this moves, not only when it finds its timer stopped.
+    std::uint64_t Armed = 0;
 };
 
 // The three check lists.
@@ -67,8 +71,12 @@ struct ViewHost {
     // SpeakerOn(frequency), `ms` later SpeakerOff.
     std::function<void(std::uint32_t, std::uint32_t)> Tone;
     std::function<bool(int)> QuerryStatus;
-    // The notice window (painted at once) and its freeing.
+    // The notice window and its freeing.
     std::function<void(const std::string&, const std::string&)> ShowNotice;
+    // The notice shown, then `work` run from the window system's loop once the notice is on
+    // the screen (a long operation that blocks the loop would otherwise hide it).
+    std::function<void(const std::string&, const std::string&, std::function<void()> work)>
+        ShowNoticeThen;
     std::function<void()> FreeNotice;
     // After the archive was cleared: the station no longer keeps its crash marker.
     std::function<void()> AfterClear;
@@ -192,7 +200,13 @@ public:
     bool CLRButClick();
     std::string ClearQuestion() const;
     std::string ClearCaption() const;
+    // Two steps: the notice is shown and the controls are off; once the notice is on the
+    // screen the archive is cleared (unless the viewer was hidden meanwhile), the viewer reads
+    // again and the notice goes.
     void ClearArchive();
+    bool Clearing() const { return clearing_; }
+    // The access refresh: the clear button by right 3, off while a play runs.
+    void SetClearAllowed(bool allowed);
     // The pickers edited by the operator.
     void SetDTP2Date(double days);
     void SetDTP1Time(double dayFraction);
@@ -274,11 +288,14 @@ private:
     void search_after_mid();
     void search_not_found();
     void search_found();
+    // The second step of `ClearArchive`.
+    void clear_shown();
 
     ViewHost host_;
     Answers port_{*this};
     std::array<ViewTimerState, kViewTimerCount> timers_{};
     SearchStage search_ = SearchStage::None;
+    bool clearing_ = false;
     std::int32_t last_read_ = archive::kNothingRead;
 };
 

@@ -250,25 +250,33 @@ void TFormDiskWriteMode::OKBtnClick() {
     if (!self || freed_) {
         return;
     }
-    asking_ = false;
     grid_->update();
     if (answer != IDOK) {
+        asking_ = false;
         return;
     }
-    const DiskWriteApplied applied = ApplyDiskWriteMode(ports, edits);
-    if (applied == DiskWriteApplied::Applied) {
-        close();
-        return;
-    }
-    // The dialog stays with its edits when nothing was taken over; it goes when only the file
-    // failed (the settings are in force and written again at the shut-down).
-    const bool cleared = applied != DiskWriteApplied::NotCleared;
-    const LanguageList& lang = ports.Base.LangList;
-    TellNotSaved(lang, cleared ? kLineBufIniNotSaved : kLineArchiveNotCleared,
-                 lang[kLineDiskWriteMode]);
-    if (self && cleared) {
-        close();
-    }
+    // OK and Cancel stay without effect until the clear under the notice has ended.
+    StartDiskWriteModeClear(ports, edits, [self, ports](DiskWriteApplied applied) {
+        const bool open = self && !self->freed_;
+        if (open) {
+            self->asking_ = false;
+        }
+        if (applied == DiskWriteApplied::Applied) {
+            if (open) {
+                self->close();
+            }
+            return;
+        }
+        // The dialog stays with its edits when nothing was taken over; it goes when only the
+        // file failed (the settings are in force and written again at the shut-down).
+        const bool cleared = applied != DiskWriteApplied::NotCleared;
+        const LanguageList& lang = ports.Base.LangList;
+        TellNotSaved(lang, cleared ? kLineBufIniNotSaved : kLineArchiveNotCleared,
+                     lang[kLineDiskWriteMode]);
+        if (self && !self->freed_ && cleared) {
+            self->close();
+        }
+    });
 }
 
 void TFormDiskWriteMode::CancelBtnClick() {

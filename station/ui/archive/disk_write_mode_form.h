@@ -61,9 +61,9 @@ public:
     QPushButton* OKBtn() const { return ok_btn_; }
     QPushButton* CancelBtn() const { return cancel_btn_; }
 
-    // OK: when something changed, the question; on its OK the archive is erased and the edits
-    // taken over. The question lets timers run: the edits are copied before it, and nothing
-    // more is done when the dialog was freed meanwhile.
+    // OK: when something changed, the question; on its OK the archive is erased under the
+    // notice and the edits taken over. The question lets timers run: the edits are copied before
+    // it, and nothing more is done when the dialog was freed meanwhile.
     void OKBtnClick();
     void CancelBtnClick() override;
 

@@ -7,6 +7,9 @@
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <utility>
 
 namespace station {
 
@@ -66,6 +69,19 @@ bool TFormInfo::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void TFormInfo::paintEvent(QPaintEvent* e) {
+    QWidget::paintEvent(e);
+    // The backing store reaches the screen after this paint, before the next timer.
+    if (OnPainted && windowHandle() != nullptr && windowHandle()->isExposed()) {
+        std::exchange(OnPainted, nullptr)();
+    }
+}
+
+InfoNotice::InfoNotice() {
+    start_.setSingleShot(true);
+    QObject::connect(&start_, &QTimer::timeout, &start_, [this] { start_pending(); });
+}
+
 InfoNotice::~InfoNotice() {
     Free();
 }
@@ -77,9 +93,27 @@ void InfoNotice::ShowNotice(const std::string& heading, const std::string& messa
     form_->show();
     form_->Text1()->setText(QtText(heading));
     form_->Text2()->setText(QtText(message));
-    // Painted now, alone: handling pending messages here could run a scheduled load or the
-    // shut-down inside the caller's handler.
-    form_->repaint();
+}
+
+void InfoNotice::ShowNoticeThen(const std::string& heading, const std::string& message,
+                                std::function<void()> work) {
+    ShowNotice(heading, message);
+    pending_.push_back(std::move(work));
+    form_->OnPainted = [this] { start_.start(0); };
+    // A notice already on the screen is painted again for its new texts.
+    form_->update();
+    start_.start(kLongestWaitMs);
+}
+
+void InfoNotice::start_pending() {
+    // Work may show notices itself: it runs from a list of its own.
+    const std::vector<std::function<void()>> work = std::exchange(pending_, {});
+    if (form_) {
+        form_->OnPainted = nullptr;
+    }
+    for (const auto& w : work) {
+        w();
+    }
 }
 
 void InfoNotice::Free() {

@@ -1,6 +1,7 @@
 #include "chanel_form.h"
 
 #include "base/language.h"
+#include "access/rights.h"
 #include "base/language_lines.h"
 #include "ui/common/qt_text.h"
 
@@ -277,11 +278,16 @@ void TFormChanel::showEvent(QShowEvent* e) {
 }
 
 void TFormChanel::closeEvent(QCloseEvent* e) {
-    if (hooks_.QuerryStatus && !hooks_.QuerryStatus(1)) {
+    if (!RightGranted(hooks_.QuerryStatus, kRightAddChanel)) {
         e->ignore();
         return;
     }
     e->accept();
+}
+
+void TFormChanel::EnableByRights() {
+    find_btn_->setEnabled(RightGranted(hooks_.QuerryStatus, kRightCameraSettings));
+    write_btn_->setEnabled(RightGranted(hooks_.QuerryStatus, kRightManualRecord));
 }
 
 void TFormChanel::resizeEvent(QResizeEvent* e) {
@@ -323,8 +329,7 @@ TFormChanel* AddChanelClick(LiveStation& live, const ChanelHooks& hooks, QWidget
         return nullptr;
     }
     form->show();
-    form->FindBtn()->setEnabled(!hooks.QuerryStatus || hooks.QuerryStatus(14));
-    form->WriteBtn()->setEnabled(!hooks.QuerryStatus || hooks.QuerryStatus(17));
+    form->EnableByRights();
     return form;
 }
 

@@ -21,7 +21,7 @@ namespace station {
 
 // What a camera window asks of the rest of the station.
 struct ChanelHooks {
-    std::function<bool(int right)> QuerryStatus; // access rights (1: may close)
+    std::function<bool(int right)> QuerryStatus; // access rights; unset grants none
     std::function<void()> ToggleMesForm;         // Alt+F1
     std::function<void(int slot)> OpenAdjFound;  // FindBtn: the settings dialog for a slot
     std::function<void()> FreeAdjFound;          // FormDestroy: the open settings dialog
@@ -85,6 +85,8 @@ public:
     QToolButton* WriteBtn() const { return write_btn_; }
     QToolButton* FindBtn() const { return find_btn_; }
     QMenu* MonSelectMenu() const { return mon_menu_; }
+    // `FindBtn` by right 14 and `WriteBtn` by right 17 (a new window, every access refresh).
+    void EnableByRights();
 
     // The caption from the window's fields (after FormShow or a load; a remote camera's name
     // refreshes it through the panel).

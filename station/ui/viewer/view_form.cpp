@@ -77,8 +77,7 @@ TViewForm::TViewForm(ViewModel& model, ViewMenuHooks hooks, QWidget* parent)
         connect(&timers_[std::size_t(i)], &QTimer::timeout, this,
                 [this, t] { run([t](ViewModel& m) { m.Tick(t); }); });
     }
-    last_clr_ = model_->Controls.CLRButEnabled;
-    Button("CLRBut")->setEnabled(last_clr_);
+    Button("CLRBut")->setEnabled(model_->Controls.CLRButEnabled);
     model_->Changed = [this] { Sync(); };
 }
 
@@ -344,12 +343,15 @@ void TViewForm::Sync() {
     for (int i = 0; i < kViewTimerCount; ++i) {
         const ViewTimerState& s = m.Timer(static_cast<ViewTimer>(i));
         QTimer& t = timers_[std::size_t(i)];
+        std::uint64_t& armed = armed_[std::size_t(i)];
         if (!s.On) {
             t.stop();
+            armed = s.Armed;
             continue;
         }
-        if (t.interval() != s.Interval || !t.isActive()) {
+        if (armed != s.Armed || t.interval() != s.Interval || !t.isActive()) {
             t.start(s.Interval);
+            armed = s.Armed;
         }
     }
     if (m.ImageRevision != shown_revision_) {
@@ -391,18 +393,23 @@ void TViewForm::Sync() {
             Button(b.name)->setEnabled(on);
         }
     }
-    // The access refresh sets the clear button as well: only a change of the model's value is
-    // taken over here.
-    if (c.CLRButEnabled != last_clr_) {
-        Button("CLRBut")->setEnabled(c.CLRButEnabled);
-        last_clr_ = c.CLRButEnabled;
-    }
+    Button("CLRBut")->setEnabled(c.CLRButEnabled);
     for (const char* name : {"PrintMenu", "AdjPrintMenu", "SaveBMPMenu", "SaveJPGMenu"}) {
         MenuItem(name)->setEnabled(on);
     }
     pb1_->setEnabled(on);
     rem_btn_->setEnabled(on);
     search_box_->setEnabled(on);
+}
+
+void TViewForm::SetClearAllowed(bool allowed) {
+    run([allowed](ViewModel& m) { m.SetClearAllowed(allowed); });
+}
+
+void station::HideViewer(TViewForm* viewer) {
+    if (viewer != nullptr && viewer->isVisible()) {
+        viewer->hide();
+    }
 }
 
 void TViewForm::showEvent(QShowEvent* e) {

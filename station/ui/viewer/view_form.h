@@ -64,6 +64,8 @@ public:
     // CLRButClick: a remote archive gets the notice; the local one is cleared after the
     // operator agrees.
     void CLRButClick();
+    // The access refresh's value for the clear button, through the model.
+    void SetClearAllowed(bool allowed);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -100,6 +102,13 @@ private:
     QTimeEdit* dtp1_ = nullptr;
     std::array<QListWidget*, 3> filters_{};
     std::uint64_t shown_revision_ = ~std::uint64_t{0};
-    bool last_clr_ = false;
+    // The model's arm counts each timer was last started for.
+    std::array<std::uint64_t, station::kViewTimerCount> armed_{};
     bool filling_ = false;
 };
+
+namespace station {
+// Hides the recording viewer when it is shown (the access refresh, a configuration load,
+// stealth mode).
+void HideViewer(TViewForm* viewer);
+} // namespace station

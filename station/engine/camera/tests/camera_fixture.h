@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace camera_test {
@@ -19,8 +21,20 @@ using namespace station;
 
 struct RecordingNotices : NoticePort {
     std::vector<std::string> shown; // heading + "|" + message
+    // Work held until the test says the notice is on the screen.
+    std::vector<std::function<void()>> pending;
     void ShowNotice(const std::string& heading, const std::string& message) override {
         shown.push_back(heading + "|" + message);
+    }
+    void ShowNoticeThen(const std::string& heading, const std::string& message,
+                        std::function<void()> work) override {
+        ShowNotice(heading, message);
+        pending.push_back(std::move(work));
+    }
+    void Painted() {
+        for (const auto& w : std::exchange(pending, {})) {
+            w();
+        }
     }
 };
 

@@ -12,6 +12,7 @@
 #include <platform/ui_recorder.h>
 
 #include <filesystem>
+#include <optional>
 
 namespace camera_test {
 namespace {
@@ -127,10 +128,17 @@ TEST_F(DiskWriteMode, AgreedOkErasesTheRecordedArchiveAppliesAndSavesAtOnce) {
     m.SetEditText(2, 2, "25");
     ASSERT_TRUE(m.OKBtnClick());
     const DiskWriteEdits edits = m.Edits();
-    ASSERT_EQ(ApplyDiskWriteMode(Ports(), edits), DiskWriteApplied::Applied);
+    std::optional<DiskWriteApplied> applied;
+    StartDiskWriteModeClear(Ports(), edits, [&applied](DiskWriteApplied a) { applied = a; });
+    // The notice first: nothing is erased before it is on the screen.
+    EXPECT_EQ(notices.shown, std::vector<std::string>{"L165|L166"});
+    EXPECT_GT(ArchiveFiles(), 0);
+    EXPECT_FALSE(applied.has_value());
+    EXPECT_EQ(notice_frees, 0);
+    notices.Painted();
+    ASSERT_EQ(applied, std::optional<DiskWriteApplied>(DiskWriteApplied::Applied));
 
     EXPECT_EQ(ArchiveFiles(), 0);
-    EXPECT_EQ(notices.shown, std::vector<std::string>{"L165|L166"});
     EXPECT_EQ(notice_frees, 1);
     EXPECT_EQ(after_clears, 1);
     EXPECT_FALSE(settings.CyclicWrite);

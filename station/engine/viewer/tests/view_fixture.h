@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace viewer_test {
@@ -54,6 +56,10 @@ protected:
             },
             [this](int n) { return n == 3 && right3; },
             [this](const std::string& h, const std::string& m) { notices.push_back(h + "/" + m); },
+            [this](const std::string& h, const std::string& m, std::function<void()> work) {
+                notices.push_back(h + "/" + m);
+                noticeWork.push_back(std::move(work));
+            },
             [this] { notices.push_back("freed"); },
             [this] { ++afterClear; },
             [this] { ++adjPlayFreed; }};
@@ -114,6 +120,13 @@ protected:
     std::array<std::string, kCameraCount + 1> CamNames{};
     std::vector<std::pair<std::uint32_t, std::uint32_t>> tones;
     std::vector<std::string> notices;
+    // Work shown under a notice, run by `painted` (the notice on the screen).
+    std::vector<std::function<void()>> noticeWork;
+    void painted() {
+        for (const auto& w : std::exchange(noticeWork, {})) {
+            w();
+        }
+    }
     bool right3 = true;
     int afterClear = 0;
     int adjPlayFreed = 0;

@@ -314,8 +314,18 @@ TEST_F(LocalView, ClearingTheLocalArchiveEndsTheKeepingOfTheCrashMarker) {
     EXPECT_EQ(model->ClearQuestion(), "L182");
     EXPECT_EQ(model->ClearCaption(), "L156");
     model->ClearArchive();
+    // The notice first, every control off; the clear once it is on the screen.
+    EXPECT_EQ(notices, (std::vector<std::string>{"L165/L166"}));
+    EXPECT_EQ(afterClear, 0);
+    EXPECT_TRUE(model->Controls.Playing);
+    EXPECT_FALSE(model->Controls.CLRButEnabled);
+    EXPECT_TRUE(model->CLRButClick()); // a second click meanwhile does nothing
+    model->ClearArchive();
+    painted();
     EXPECT_EQ(afterClear, 1);
     EXPECT_EQ(notices, (std::vector<std::string>{"L165/L166", "freed"}));
+    EXPECT_FALSE(model->Controls.Playing);
+    EXPECT_TRUE(model->Controls.CLRButEnabled);
     EXPECT_EQ(model->CurPosition, 0);
     EXPECT_TRUE(model->Controls.SearchLabelVisible);
     EXPECT_FALSE(model->Controls.Image1Visible);
@@ -336,6 +346,13 @@ TEST_F(LocalView, StopEnablesClearOnlyWithRightThree) {
     right3 = true;
     model->StopButClick();
     EXPECT_TRUE(model->Controls.CLRButEnabled);
+    // The access refresh's value goes through the model: a play keeps the button off.
+    model->R1ButClick();
+    model->SetClearAllowed(true);
+    EXPECT_FALSE(model->Controls.CLRButEnabled);
+    model->StopButClick();
+    model->SetClearAllowed(false);
+    EXPECT_FALSE(model->Controls.CLRButEnabled);
     model->FormHide();
     EXPECT_EQ(adjPlayFreed, 1);
     EXPECT_FALSE(model->Positions.visible);

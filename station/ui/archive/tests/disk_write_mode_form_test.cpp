@@ -5,6 +5,7 @@
 #include "ui/archive/disk_write_mode_form.h"
 
 #include "disk_write_fixture.h"
+#include "event_loop.h"
 #include "widget_input.h"
 
 #include "base/dialog_log.h"
@@ -19,6 +20,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -60,9 +62,14 @@ protected:
         Record(4);
         form =
             OpenSettingsDialog<TFormDiskWriteMode>(registry, SettingsDialog::DiskWriteMode, [this] {
-                return new TFormDiskWriteMode(
-                    base, settings,
-                    {base, settings, archive, notice, [this] { notice.Free(); }, {}});
+                return new TFormDiskWriteMode(base, settings,
+                                              {base, settings, archive, notice,
+                                               [this] { notice.Free(); },
+                                               [this] {
+                                                   if (after_clear) {
+                                                       after_clear();
+                                                   }
+                                               }});
             });
     }
     // A form a test leaves open goes with the settings it shows.
@@ -75,6 +82,8 @@ protected:
     platform::ScopedUiSink sink{box};
     DialogRegistry registry;
     InfoNotice notice;
+    // Run inside the clear, before the loop gets control again.
+    std::function<void()> after_clear;
     QPointer<TFormDiskWriteMode> form;
 };
 
@@ -113,6 +122,12 @@ TEST_F(DiskWriteModeForm, CancelInTheQuestionKeepsTheDialogAndItsEdits) {
 
     box->button = IDOK;
     form->OKBtn()->click();
+    // The clear waits for the notice to be on the screen; OK and Cancel do nothing meanwhile.
+    EXPECT_TRUE(notice.WorkPending());
+    EXPECT_GT(ArchiveFiles(), 0);
+    form->CancelBtn()->click();
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_TRUE(tolm_test::RunLoopUntil([this] { return !notice.WorkPending(); }));
     tolm_test::DrainDeletes();
     EXPECT_FALSE(form);
     EXPECT_EQ(ArchiveFiles(), 0);
@@ -159,6 +174,7 @@ TEST_F(DiskWriteModeForm, FailuresAfterTheQuestionAreTold) {
     const std::string program_dir = base.ProgramDir;
     base.ProgramDir = (program.path() / "gone").string();
     form->OKBtn()->click();
+    ASSERT_TRUE(tolm_test::RunLoopUntil([this] { return !notice.WorkPending(); }));
     tolm_test::DrainDeletes();
     base.ProgramDir = program_dir;
     ASSERT_TRUE(form);
@@ -172,6 +188,7 @@ TEST_F(DiskWriteModeForm, FailuresAfterTheQuestionAreTold) {
 
     std::filesystem::create_directory(program.path() / "bufini.pdt");
     form->OKBtn()->click();
+    ASSERT_TRUE(tolm_test::RunLoopUntil([this] { return !notice.WorkPending(); }));
     tolm_test::DrainDeletes();
     EXPECT_FALSE(form);
     EXPECT_EQ(box->texts, (std::vector<std::string>{question, base.LangList[kLineArchiveNotCleared],

@@ -62,6 +62,7 @@ protected:
         base.ProgramDir = program.path().string();
         base.ReportFlags.fill(true);
         base.LocalClock = [] { return LocalDateTime{2026, 12, 10, 18, 0, 0, 0}; };
+        hooks.QuerryStatus = [](int) { return true; }; // full access: FindBtn on
         hooks.OpenAdjFound = [this](int slot) { Open(slot); };
         hooks.FreeAdjFound = [this] { registry.Free(SettingsDialog::AdjFound); };
         window = AddChanelClick(live, hooks, &owner);
@@ -317,7 +318,7 @@ TEST(ChanelPanel, AHiddenWindowIsMinimisedAndRestoredWithoutShowing) {
 
 TEST(InfoNotice, OneNoticeAtATimeClosedByAClick) {
     InfoNotice notice;
-    // Showing paints the notice alone: a pending timer (a scheduled load, the shut-down) does
+    // Showing handles no other message: a pending timer (a scheduled load, the shut-down) does
     // not run inside the caller.
     bool pending_ran = false;
     QTimer::singleShot(0, [&] { pending_ran = true; });

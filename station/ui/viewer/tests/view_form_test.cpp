@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -183,13 +184,48 @@ TEST_F(ViewForm, ClearAsksAndTheViewerIsCheckedAfterTheQuestion) {
     form->show();
     Settle();
     form->Button("CLRBut")->click();
+    // Under the notice: every control off until it is on the screen and the clear has run.
+    EXPECT_EQ(afterClear, 0);
+    EXPECT_FALSE(form->Button("CLRBut")->isEnabled());
+    EXPECT_FALSE(form->Button("R1But")->isEnabled());
+    painted();
     EXPECT_EQ(afterClear, 1);
+    EXPECT_TRUE(form->Button("CLRBut")->isEnabled());
     EXPECT_TRUE(form->SearchLabel()->isVisible());
     EXPECT_FALSE(form->Image1()->isVisible());
     // Print and export take the picture on the screen only.
     form->MenuItem("PrintMenu")->trigger();
     form->MenuItem("AdjPlayMenu")->trigger();
     EXPECT_EQ(calls, (std::vector<std::string>{"adjplay"}));
+}
+
+// A handler that stops the request time-out and arms it again (an answer that makes the time
+// search ask for the next frame) gives the new request the whole time-out on the real timer.
+TEST_F(ViewForm, ARequestArmedAgainInsideAnAnswerGetsTheWholeTimeOut) {
+    form->show();
+    Settle();
+    Press(form->findChild<QPushButton*>("RemBtn"), QPoint(2, 2)); // station 1
+    form->Button("StopBut")->click();
+    form->findChild<QPushButton*>("SearchBtn")->click();
+    ASSERT_EQ(model->Search(), SearchStage::WaitFirst);
+    QTimer& req = form->Timer(ViewTimer::ReqTimer);
+    ASSERT_TRUE(req.isActive());
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 400) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ASSERT_LT(req.remainingTime(), kReqTimeoutMs - 300);
+    // The first frame, half a day before the time sought: the search asks for the last one.
+    ArchAnswerRecord r;
+    r.Code = archive::kFound;
+    r.Position = 1;
+    r.Record.camera = 2;
+    r.Record.time = model->SearchTarget - 0.5;
+    model->Port().TakeArchiveAnswer(r, nullptr, true);
+    ASSERT_EQ(model->Search(), SearchStage::WaitLast);
+    ASSERT_TRUE(req.isActive());
+    EXPECT_GT(req.remainingTime(), kReqTimeoutMs - 100);
 }
 
 TEST_F(ViewForm, ScreenshotsOfALocalAlarmFrameZoomedAndOfARemoteFrame) {
