@@ -36,7 +36,7 @@ struct ChipState {
     ULONG device_number = 0;
     ULONG board_index = 0;
     USHORT device_id = 0;
-    volatile ULONG* registers = nullptr;
+    PULONG registers = nullptr;
     UCHAR interrupt_line = 0;
     UCHAR config[PCI_COMMON_HDR_LENGTH] = {};
     UCHAR revision = 0;

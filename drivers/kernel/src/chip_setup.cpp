@@ -156,7 +156,7 @@ int SetGeometry(ChipState& chip) {
     const ULONG vactive = r.sheight;
     const ULONG crop = ((ULONG(r.vdelay) >> 2) & 0xC0) | ((vactive >> 4) & 0x30) |
                        ((hdelay >> 6) & 0x0C) | ((w >> 8) & 0x03);
-    for (ULONG odd : {kOddOffset, 0u}) {
+    for (ULONG odd : {kOddOffset, ULONG{0}}) {
         chip.write(E_VTC + odd, 0);
         chip.write(E_HSCALE_HI + odd, (hscale >> 8) & 0xFF);
         chip.write(E_HSCALE_LO + odd, hscale & 0xFF);

@@ -109,11 +109,11 @@ NTSTATUS KString::append_hex(ULONG value, ULONG digits) {
     WCHAR reversed[8];
     do {
         const ULONG d = value & 0xF;
-        reversed[n++] = static_cast<WCHAR>(d < 10 ? u'0' + d : u'A' + d - 10);
+        reversed[n++] = static_cast<WCHAR>(d < 10 ? L'0' + d : L'A' + d - 10);
         value >>= 4;
     } while (value != 0 && n < 8);
     while (static_cast<ULONG>(n) < digits) {
-        reversed[n++] = u'0';
+        reversed[n++] = L'0';
     }
     for (int i = 0; i < n; ++i) {
         text[i] = reversed[n - 1 - i];
@@ -127,7 +127,7 @@ NTSTATUS KString::append_decimal(ULONG value) {
     WCHAR reversed[10];
     int n = 0;
     do {
-        reversed[n++] = static_cast<WCHAR>(u'0' + value % 10);
+        reversed[n++] = static_cast<WCHAR>(L'0' + value % 10);
         value /= 10;
     } while (value != 0);
     for (int i = 0; i < n; ++i) {
@@ -158,19 +158,19 @@ namespace {
 PCWSTR root_path(RegRoot root) {
     switch (root) {
     case RegRoot::Absolute:
-        return u"";
+        return L"";
     case RegRoot::Services:
-        return u"\\Registry\\Machine\\System\\CurrentControlSet\\Services";
+        return L"\\Registry\\Machine\\System\\CurrentControlSet\\Services";
     case RegRoot::Control:
-        return u"\\Registry\\Machine\\System\\CurrentControlSet\\Control";
+        return L"\\Registry\\Machine\\System\\CurrentControlSet\\Control";
     case RegRoot::CurrentVersion:
-        return u"\\Registry\\Machine\\Software\\Microsoft\\Windows NT\\CurrentVersion";
+        return L"\\Registry\\Machine\\Software\\Microsoft\\Windows NT\\CurrentVersion";
     case RegRoot::DeviceMap:
-        return u"\\REGISTRY\\Machine\\HARDWARE\\DEVICEMAP";
+        return L"\\REGISTRY\\Machine\\HARDWARE\\DEVICEMAP";
     case RegRoot::User:
-        return u"\\Registry\\User";
+        return L"\\Registry\\User";
     }
-    return u"";
+    return L"";
 }
 } // namespace
 
@@ -180,10 +180,10 @@ NTSTATUS KRegistryKey::full_path(RegRoot root, PCUNICODE_STRING path, KString& o
         return status;
     }
     const bool root_slash =
-        out.get()->Length != 0 && out.get()->Buffer[out.get()->Length / sizeof(WCHAR) - 1] == u'\\';
-    const bool path_slash = path->Length != 0 && path->Buffer[0] == u'\\';
+        out.get()->Length != 0 && out.get()->Buffer[out.get()->Length / sizeof(WCHAR) - 1] == L'\\';
+    const bool path_slash = path->Length != 0 && path->Buffer[0] == L'\\';
     if (root != RegRoot::Absolute && !root_slash && !path_slash) {
-        status = out.append(u"\\");
+        status = out.append(L"\\");
     }
     return NT_SUCCESS(status) ? out.append(path) : status;
 }
@@ -215,12 +215,12 @@ NTSTATUS KRegistryKey::create(RegRoot root, PCUNICODE_STRING path) {
     // Level by level: every prefix that ends before a backslash, then the whole path.
     PUNICODE_STRING s = full.get();
     const USHORT chars = static_cast<USHORT>(s->Length / sizeof(WCHAR));
-    const USHORT skip = static_cast<USHORT>(wide_length(u"\\Registry\\Machine\\"));
+    const USHORT skip = static_cast<USHORT>(wide_length(L"\\Registry\\Machine\\"));
     for (USHORT i = skip; i <= chars; ++i) {
-        if (i != chars && s->Buffer[i] != u'\\') {
+        if (i != chars && s->Buffer[i] != L'\\') {
             continue;
         }
-        if (i == chars && s->Buffer[i - 1] == u'\\') {
+        if (i == chars && s->Buffer[i - 1] == L'\\') {
             break; // a closing backslash names no further level
         }
         UNICODE_STRING level{static_cast<USHORT>(i * sizeof(WCHAR)), s->MaximumLength, s->Buffer};
@@ -462,7 +462,7 @@ NTSTATUS KPhysicalView::map(PHYSICAL_ADDRESS physical, ULONG length, bool io_spa
     if (io_space) {
         return STATUS_CONFLICTING_ADDRESSES;
     }
-    UNICODE_STRING name = RTL_CONSTANT_STRING(u"\\Device\\PhysicalMemory");
+    UNICODE_STRING name = RTL_CONSTANT_STRING(L"\\Device\\PhysicalMemory");
     OBJECT_ATTRIBUTES attributes;
     InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
     NTSTATUS status = ZwOpenSection(&section_handle_, SECTION_ALL_ACCESS, &attributes);
@@ -525,10 +525,11 @@ NTSTATUS KLockObject::lock(LOCK_OPERATION operation, KPROCESSOR_MODE mode) {
         return STATUS_UNSUCCESSFUL;
     }
     NTSTATUS status = STATUS_SUCCESS;
-    __try {
+    DDK_TRY {
         MmProbeAndLockPages(mdl_, mode, operation);
         locked_ = true;
-    } __except (EXCEPTION_EXECUTE_HANDLER) {
+    }
+    DDK_EXCEPT {
         status = STATUS_UNSUCCESSFUL;
     }
     return status;
@@ -536,10 +537,11 @@ NTSTATUS KLockObject::lock(LOCK_OPERATION operation, KPROCESSOR_MODE mode) {
 
 PVOID KLockObject::map_user() {
     PVOID address = nullptr;
-    __try {
+    DDK_TRY {
         address = MmMapLockedPagesSpecifyCache(mdl_, UserMode, MmCached, nullptr, FALSE,
                                                NormalPagePriority);
-    } __except (EXCEPTION_EXECUTE_HANDLER) {
+    }
+    DDK_EXCEPT {
         address = nullptr;
     }
     return address;

@@ -6,6 +6,21 @@
 #include <ntddk.h>
 
 #include <initializer_list>
+#include <type_traits>
+
+// Structured exception handling around kernel calls that raise on bad user memory
+// (MmProbeAndLockPages, MmMapLockedPagesSpecifyCache):
+//     DDK_TRY { ... } DDK_EXCEPT { ... }
+// runs the handler when a call in the guarded block raises. It is the compiler's __try/__except
+// (or the kernel's own, where the kernel supplies them); a compiler without either still compiles
+// both blocks, and its handler never runs.
+#if defined(_MSC_VER) || defined(__except)
+#define DDK_TRY __try
+#define DDK_EXCEPT __except (EXCEPTION_EXECUTE_HANDLER)
+#else
+#define DDK_TRY if (true)
+#define DDK_EXCEPT else
+#endif
 
 namespace ddk {
 
@@ -126,7 +141,7 @@ public:
     NTSTATUS map(const PciLocation& at, PHYSICAL_ADDRESS bus_address, ULONG length);
     void unmap();
     bool valid() const { return kernel_ != nullptr; }
-    volatile ULONG* kernel_address() const { return static_cast<volatile ULONG*>(kernel_); }
+    PULONG kernel_address() const { return static_cast<PULONG>(kernel_); }
     PHYSICAL_ADDRESS physical() const { return physical_; }
     ULONG length() const { return length_; }
     bool io_space() const { return io_space_; }
@@ -193,14 +208,16 @@ private:
     PKINTERRUPT object_ = nullptr;
 };
 
+// The synchronise routine of synchronized(): calls the callable its context points to.
+template <typename F> BOOLEAN NTAPI call_synchronized(PVOID context) {
+    (*static_cast<F*>(context))();
+    return TRUE;
+}
+
 // Runs a callable under the interrupt's synchronisation.
 template <typename F> void synchronized(KInterrupt& interrupt, F&& f) {
-    interrupt.synchronize(
-        [](PVOID context) -> BOOLEAN {
-            (*static_cast<F*>(context))();
-            return TRUE;
-        },
-        &f);
+    using Callable = std::remove_reference_t<F>;
+    interrupt.synchronize(&call_synchronized<Callable>, static_cast<PVOID>(&f));
 }
 
 // ---- Driver object, base device class, exit list, trace ---------------------------------------

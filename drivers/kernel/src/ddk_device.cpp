@@ -66,7 +66,7 @@ void run_exit_list() {
 }
 
 void trace_start(PCWSTR prefix) {
-    UNICODE_STRING name = RTL_CONSTANT_STRING(u"\\Device\\DebugMessageDevice");
+    UNICODE_STRING name = RTL_CONSTANT_STRING(L"\\Device\\DebugMessageDevice");
     PFILE_OBJECT file = nullptr;
     PDEVICE_OBJECT device = nullptr;
     if (!NT_SUCCESS(IoGetDeviceObjectPointer(&name, FILE_ALL_ACCESS, &file, &device))) {
@@ -136,7 +136,7 @@ KDevice::~KDevice() {
 NTSTATUS KDevice::create_object(ULONG extension_size, PCWSTR base, ULONG unit,
                                 PDEVICE_OBJECT& out) {
     KString name;
-    NTSTATUS status = name.copy(u"\\Device\\");
+    NTSTATUS status = name.copy(L"\\Device\\");
     if (NT_SUCCESS(status)) {
         status = name.append(base);
     }
@@ -156,7 +156,7 @@ NTSTATUS KDevice::create_object(ULONG extension_size, PCWSTR base, ULONG unit,
 }
 
 NTSTATUS KDevice::publish(PCWSTR base, ULONG unit, PCWSTR link_prefix) {
-    NTSTATUS status = name_.copy(u"\\Device\\");
+    NTSTATUS status = name_.copy(L"\\Device\\");
     if (NT_SUCCESS(status)) {
         status = name_.append(base);
     }

@@ -2,6 +2,8 @@
 // teardown and unload.
 #include "chip_device.h"
 
+#include <driver_kit.h>
+
 #include <initializer_list>
 
 #include <new>
@@ -13,7 +15,7 @@ constexpr USHORT kChipVendor = 0x109E;
 constexpr USHORT kChipDevices[] = {0x0350, 0x0351, 0x036E, 0x036F};
 constexpr USHORT kBridgeVendor = 0x8086;
 constexpr USHORT kBridgeDevice = 0x244E;
-constexpr WCHAR kDeviceBase[] = u"TarvoDevice";
+constexpr WCHAR kDeviceBase[] = L"TarvoDevice";
 
 enum InstallError : ULONG {
     kInstallOk = 0,
@@ -42,7 +44,7 @@ bool supported_chip(USHORT vendor, USHORT device) {
 }
 
 PCWSTR link_prefix() {
-    return driver_state().os_flag ? u"\\DosDevices\\" : u"\\??\\";
+    return driver_state().os_flag ? L"\\DosDevices\\" : L"\\??\\";
 }
 
 BOOLEAN NTAPI interrupt_trampoline(PKINTERRUPT, PVOID context) {
@@ -56,7 +58,7 @@ VOID NTAPI dpc_trampoline(PKDPC, PVOID context, PVOID, PVOID) {
 // "<registry path>\Devices\<name>\"
 NTSTATUS device_key_base(ddk::KString& out, PCWSTR name) {
     NTSTATUS status = out.copy(ddk::KDriver::instance()->registry_path());
-    return NT_SUCCESS(status) ? out.append_all({u"\\Devices\\", name, u"\\"}) : status;
+    return NT_SUCCESS(status) ? out.append_all({L"\\Devices\\", name, L"\\"}) : status;
 }
 
 // "<registry path>\Devices\<name>\<n as one hexadecimal digit>\"
@@ -65,7 +67,7 @@ NTSTATUS MakeDeviceRegistryPath(ddk::KString& out, PCWSTR name, ULONG n) {
     if (NT_SUCCESS(status)) {
         status = out.append_hex(n & 0xF, 1);
     }
-    return NT_SUCCESS(status) ? out.append(u"\\") : status;
+    return NT_SUCCESS(status) ? out.append(L"\\") : status;
 }
 
 // Creates the device object of device n with its ChipDevice; null when it could not be created.
@@ -94,10 +96,10 @@ NTSTATUS ScanAndCreateDevices(PUNICODE_STRING registry_path) {
         ddk::KString parameters;
         ddk::KRegistryKey key;
         if (NT_SUCCESS(parameters.copy(registry_path)) &&
-            NT_SUCCESS(parameters.append(u"\\Parameters")) &&
+            NT_SUCCESS(parameters.append(L"\\Parameters")) &&
             NT_SUCCESS(key.open(ddk::RegRoot::Absolute, parameters.get()))) {
             ULONG value = 0;
-            if (NT_SUCCESS(key.query_dword(u"BreakOnEntry", value))) {
+            if (NT_SUCCESS(key.query_dword(L"BreakOnEntry", value))) {
                 ddk::KDriver::instance()->break_on_entry = value;
             }
         }
@@ -250,12 +252,12 @@ ChipDevice::ChipDevice(PDEVICE_OBJECT device, ULONG number, const ddk::PciLocati
 }
 
 void ChipDevice::write_install_values(ULONG error, const NTSTATUS* status, const ULONG* line) {
-    ddk::write_dword_value(value_key_.get(), u"InstallError", error);
+    ddk::write_dword_value(value_key_.get(), L"InstallError", error);
     if (status != nullptr) {
-        ddk::write_dword_value(value_key_.get(), u"ErrorStatus", static_cast<ULONG>(*status));
+        ddk::write_dword_value(value_key_.get(), L"ErrorStatus", static_cast<ULONG>(*status));
     }
     if (line != nullptr) {
-        ddk::write_dword_value(value_key_.get(), u"InstallInterrupt", *line);
+        ddk::write_dword_value(value_key_.get(), L"InstallInterrupt", *line);
     }
 }
 
@@ -373,11 +375,11 @@ extern "C" NTSTATUS NTAPI DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING reg
     using namespace tarvo;
     the_state = DriverState{};
     device_count = 0;
-    ddk::trace_start(u"Tarvo: ");
+    ddk::trace_start(L"Tarvo: ");
     ddk::add_exit_routine(ddk::trace_stop);
 
     driver_state().os_flag =
-        !key_opens(ddk::RegRoot::Control, u"Class") && key_opens(ddk::RegRoot::Services, u"Class");
+        !key_opens(ddk::RegRoot::Control, L"Class") && key_opens(ddk::RegRoot::Services, L"Class");
 
     if (ddk::KDriver::create(driver, registry_path) == nullptr) {
         ddk::run_exit_list();

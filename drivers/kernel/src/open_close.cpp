@@ -2,6 +2,8 @@
 // frame-descriptor table and of the register window.
 #include "chip_device.h"
 
+#include <driver_kit.h>
+
 #include <new>
 
 namespace tarvo {

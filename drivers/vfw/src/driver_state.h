@@ -3,7 +3,11 @@
 // state of the copy. Copies loaded into one process are separate modules and share nothing.
 #pragma once
 
-#include "vfw.h"
+#include <windows.h>
+#include <vfw.h>
+
+#include <driver_kit.h>
+
 #include "win32/gdi.h"
 #include "win32/files.h"
 #include "win32/winsvc.h"

@@ -45,10 +45,12 @@ DWORD get(const BYTE* at) {
     return DWORD(at[0]) | DWORD(at[1]) << 8 | DWORD(at[2]) << 16 | DWORD(at[3]) << 24;
 }
 
-void take(const BYTE* at, const Range& range, DWORD& field) {
+// The fields are DWORDs or the interface's 32-bit records; both take any value in range.
+template <typename Field> void take(const BYTE* at, const Range& range, Field& field) {
+    static_assert(sizeof(Field) == 4);
     const DWORD v = get(at);
     if (v >= range.low && v <= range.high) {
-        field = v;
+        field = static_cast<Field>(v);
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include "driver_copy.h"
 #include "vfw.h"
+
+#include "driver_kit.h"
 #include "win32/winsvc.h"
 
 #include "platform/ui_recorder.h"

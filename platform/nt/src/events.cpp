@@ -1,5 +1,7 @@
 // Kernel events and waits, the current process and the I/O permission maps.
-#include "nt/ke.h"
+#include "ntddk.h"
+
+#include "driver_kit.h"
 
 #include "kernel.h"
 

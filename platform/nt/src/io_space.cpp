@@ -174,30 +174,30 @@ VOID NTAPI MmUnmapIoSpace(PVOID base, SIZE_T) {
     release_window(reinterpret_cast<std::uintptr_t>(PAGE_ALIGN(base)));
 }
 
-UCHAR NTAPI READ_REGISTER_UCHAR(volatile UCHAR* r) {
+UCHAR NTAPI READ_REGISTER_UCHAR(PUCHAR r) {
     return read_at<UCHAR>(r);
 }
-USHORT NTAPI READ_REGISTER_USHORT(volatile USHORT* r) {
+USHORT NTAPI READ_REGISTER_USHORT(PUSHORT r) {
     return read_at<USHORT>(r);
 }
-ULONG NTAPI READ_REGISTER_ULONG(volatile ULONG* r) {
+ULONG NTAPI READ_REGISTER_ULONG(PULONG r) {
     return read_at<ULONG>(r);
 }
-VOID NTAPI WRITE_REGISTER_UCHAR(volatile UCHAR* r, UCHAR v) {
+VOID NTAPI WRITE_REGISTER_UCHAR(PUCHAR r, UCHAR v) {
     write_at(r, v);
 }
-VOID NTAPI WRITE_REGISTER_USHORT(volatile USHORT* r, USHORT v) {
+VOID NTAPI WRITE_REGISTER_USHORT(PUSHORT r, USHORT v) {
     write_at(r, v);
 }
-VOID NTAPI WRITE_REGISTER_ULONG(volatile ULONG* r, ULONG v) {
+VOID NTAPI WRITE_REGISTER_ULONG(PULONG r, ULONG v) {
     write_at(r, v);
 }
-VOID NTAPI READ_REGISTER_BUFFER_ULONG(volatile ULONG* r, PULONG buffer, ULONG count) {
+VOID NTAPI READ_REGISTER_BUFFER_ULONG(PULONG r, PULONG buffer, ULONG count) {
     for (ULONG i = 0; i < count; ++i) {
         buffer[i] = read_at<ULONG>(r + i);
     }
 }
-VOID NTAPI WRITE_REGISTER_BUFFER_ULONG(volatile ULONG* r, PULONG buffer, ULONG count) {
+VOID NTAPI WRITE_REGISTER_BUFFER_ULONG(PULONG r, PULONG buffer, ULONG count) {
     for (ULONG i = 0; i < count; ++i) {
         write_at(r + i, buffer[i]);
     }

@@ -2,6 +2,8 @@
 // memory descriptor lists, the physical-memory section and port access.
 #include <ntddk.h>
 
+#include <driver_kit.h>
+
 #include "nt_fixture.h"
 
 #include "platform/ports.h"
@@ -145,7 +147,7 @@ TEST_F(HalMemory, MappedRegistersReachTheDevice) {
     HalSetBusDataByOffset(PCIConfiguration, 0, slot(kChipSlot, 0), &command, 4, 2);
     PHYSICAL_ADDRESS base;
     base.QuadPart = 0xE0000000ll;
-    auto* regs = static_cast<volatile ULONG*>(MmMapIoSpace(base, 0x1000, MmNonCached));
+    auto* regs = static_cast<PULONG>(MmMapIoSpace(base, 0x1000, MmNonCached));
     ASSERT_NE(regs, nullptr);
     WRITE_REGISTER_ULONG(regs + 0x104 / 4, 0x00000933);
     EXPECT_EQ(m().read_register(1, 0x104), 0x933u);

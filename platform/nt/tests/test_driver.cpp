@@ -10,7 +10,7 @@ namespace {
 struct Extension {
     PKINTERRUPT interrupt;
     KDPC dpc;
-    volatile ULONG* registers;
+    PULONG registers;
     ULONG register_length;
     PHYSICAL_ADDRESS register_phys;
     KSPIN_LOCK lock;
@@ -352,7 +352,7 @@ VOID start_chip(PDRIVER_OBJECT driver, PUNICODE_STRING registry_path, Extension*
                     if (HalTranslateBusAddress(PCIBus, 0, d->u.Memory.Start, &space, &translated)) {
                         e->register_phys = translated;
                         e->register_length = d->u.Memory.Length;
-                        e->registers = static_cast<volatile ULONG*>(
+                        e->registers = static_cast<PULONG>(
                             MmMapIoSpace(translated, d->u.Memory.Length, MmNonCached));
                     }
                 } else if (d->Type == CmResourceTypeInterrupt) {

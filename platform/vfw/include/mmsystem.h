@@ -25,15 +25,7 @@
 #define DRVCNF_OK 0x0001
 #define DRVCNF_RESTART 0x0002
 
-// Callback kinds of DriverCallback (low bits of its flags) ...
-#define DCB_NULL 0x0000u
-#define DCB_WINDOW 0x0001u
-#define DCB_TASK 0x0002u
-#define DCB_FUNCTION 0x0003u
-#define DCB_EVENT 0x0005u
-#define DCB_TYPEMASK 0x0007u
-#define DCB_NOSWITCH 0x0008u
-// ... and the same kinds as clients pass them in open and stream-init flags (high word).
+// Callback kinds as clients pass them in open and stream-init flags (high word).
 #define CALLBACK_TYPEMASK 0x00070000u
 #define CALLBACK_NULL 0x00000000u
 #define CALLBACK_WINDOW 0x00010000u
@@ -84,9 +76,11 @@ static_assert(sizeof(MMTIME) == 12);
 // pointer-sized, as a driver may answer an address.
 typedef LRESULT(CALLBACK* DRIVERPROC)(DWORD_PTR dwDriverId, HDRVR hDriver, UINT uMsg,
                                       LPARAM lParam1, LPARAM lParam2);
-// A function callback of DriverCallback (DCB_FUNCTION).
-typedef void(CALLBACK* DRVCALLBACK)(HDRVR hdrvr, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw1,
-                                    DWORD_PTR dw2);
+// A function callback of a driver's client.
+typedef void(CALLBACK DRVCALLBACK)(HDRVR hdrvr, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw1,
+                                   DWORD_PTR dw2);
+typedef DRVCALLBACK* LPDRVCALLBACK;
+typedef DRVCALLBACK* PDRVCALLBACK;
 
 extern "C" {
 // Opens a driver: szDriverName is a value of the registry key
@@ -106,11 +100,4 @@ LRESULT WINAPI DefDriverProc(DWORD_PTR dwDriverIdentifier, HDRVR hdrvr, UINT uMs
                              LPARAM lParam2);
 // The module a driver handle was opened from; also valid during the driver's DRV_LOAD.
 HMODULE WINAPI GetDriverModuleHandle(HDRVR hDriver);
-// Tells a client about an event. dwFlags (DCB_*): DCB_FUNCTION calls dwCallback as a
-// DRVCALLBACK(hDevice, dwMsg, dwUser, dwParam1, dwParam2) on the calling thread; DCB_WINDOW
-// posts dwMsg to the window dwCallback with wParam hDevice and lParam dwParam1; DCB_EVENT sets
-// the event dwCallback. FALSE for a null callback, DCB_NULL, DCB_TASK (no thread queues here)
-// or a window or event that does not exist.
-BOOL WINAPI DriverCallback(DWORD_PTR dwCallback, DWORD dwFlags, HDRVR hDevice, DWORD dwMsg,
-                           DWORD_PTR dwUser, DWORD_PTR dwParam1, DWORD_PTR dwParam2);
 }

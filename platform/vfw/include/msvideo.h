@@ -15,9 +15,6 @@ typedef DWORD FOURCC;
      (static_cast<FOURCC>(static_cast<BYTE>(c)) << 16) |                                           \
      (static_cast<FOURCC>(static_cast<BYTE>(d)) << 24))
 
-// The interface version the capture layer announces in VIDEO_OPEN_PARMS.
-#define VIDEOAPIVERSION 4u
-
 // Channels (dwFlags of VIDEO_OPEN_PARMS).
 #define VIDEO_EXTERNALIN 0x0001u
 #define VIDEO_EXTERNALOUT 0x0002u
@@ -51,27 +48,7 @@ typedef DWORD FOURCC;
 #define VHDR_KEYFRAME 0x0008u
 #define VHDR_VALID 0x000Fu
 
-// Messages.
-#define DVM_START DRV_USER
-#define DVM_GETERRORTEXT (DVM_START + 0)
-#define DVM_GETVIDEOAPIVER (DVM_START + 1)
-#define DVM_DIALOG (DVM_START + 100)
-#define DVM_CONFIGURESTORAGE (DVM_START + 101)
-#define DVM_GET_CHANNEL_CAPS (DVM_START + 102)
-#define DVM_UPDATE (DVM_START + 103)
-#define DVM_FRAME (DVM_START + 200)
-#define DVM_STREAM_MSG_START (DVM_START + 300)
-#define DVM_STREAM_ADDBUFFER (DVM_START + 300)
-#define DVM_STREAM_FINI (DVM_START + 301)
-#define DVM_STREAM_GETERROR (DVM_START + 302)
-#define DVM_STREAM_GETPOSITION (DVM_START + 303)
-#define DVM_STREAM_INIT (DVM_START + 304)
-#define DVM_STREAM_PREPAREHEADER (DVM_START + 305)
-#define DVM_STREAM_RESET (DVM_START + 306)
-#define DVM_STREAM_START (DVM_START + 307)
-#define DVM_STREAM_STOP (DVM_START + 308)
-#define DVM_STREAM_UNPREPAREHEADER (DVM_START + 309)
-#define DVM_STREAM_MSG_END (DVM_START + 399)
+// Configure messages.
 #define DVM_CONFIGURE_START 0x1000u
 #define DVM_PALETTE (DVM_CONFIGURE_START + 1)
 #define DVM_FORMAT (DVM_CONFIGURE_START + 2)
@@ -124,44 +101,6 @@ typedef struct videohdr_tag {
     DWORD_PTR dwReserved[4];
 } VIDEOHDR, *PVIDEOHDR, *LPVIDEOHDR;
 
-// lParam2 of DRV_OPEN. 48 bytes (32-bit: 36).
-typedef struct tag_video_open_parms {
-    DWORD dwSize;
-    FOURCC fccType; // "vcap"
-    FOURCC fccComp;
-    DWORD dwVersion;
-    DWORD dwFlags; // the channel
-    DWORD dwError;
-    LPVOID pV1Reserved;
-    LPVOID pV2Reserved;
-    DWORD dnDevNode;
-} VIDEO_OPEN_PARMS, *LPVIDEO_OPEN_PARMS;
-
-// lParam2 of the configure messages. 40 bytes (32-bit: 20).
-typedef struct tag_video_configure_parms {
-    LPDWORD lpdwReturn;
-    LPVOID lpData1;
-    DWORD dwSize1;
-    LPVOID lpData2;
-    DWORD dwSize2;
-} VIDEOCONFIGPARMS, *LPVIDEOCONFIGPARMS;
-
-// lParam1 of DVM_GETERRORTEXT. 24 bytes (32-bit: 12).
-typedef struct tag_video_geterrortext_parms {
-    DWORD dwErrorNo;
-    LPSTR lpText;
-    DWORD dwLength; // characters
-} VIDEO_GETERRORTEXT_PARMS, *LPVIDEO_GETERRORTEXT_PARMS;
-
-// lParam1 of DVM_STREAM_INIT (lParam2 its size). 40 bytes (32-bit: 20).
-typedef struct tag_video_stream_init_parms {
-    DWORD dwMicroSecPerFrame;
-    DWORD_PTR dwCallback;
-    DWORD_PTR dwCallbackInst;
-    DWORD dwFlags; // CALLBACK_* kind in the high word
-    DWORD_PTR hVideo;
-} VIDEO_STREAM_INIT_PARMS, *LPVIDEO_STREAM_INIT_PARMS;
-
 // lParam1 of DVM_GET_CHANNEL_CAPS. 36 bytes.
 typedef struct channel_caps_tag {
     DWORD dwFlags;
@@ -177,8 +116,4 @@ typedef struct channel_caps_tag {
 
 constexpr bool kVfwWide = sizeof(void*) == 8;
 static_assert(sizeof(VIDEOHDR) == (kVfwWide ? 72 : 40));
-static_assert(sizeof(VIDEO_OPEN_PARMS) == (kVfwWide ? 48 : 36));
-static_assert(sizeof(VIDEOCONFIGPARMS) == (kVfwWide ? 40 : 20));
-static_assert(sizeof(VIDEO_GETERRORTEXT_PARMS) == (kVfwWide ? 24 : 12));
-static_assert(sizeof(VIDEO_STREAM_INIT_PARMS) == (kVfwWide ? 40 : 20));
 static_assert(sizeof(CHANNEL_CAPS) == 36);

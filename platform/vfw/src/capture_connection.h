@@ -4,6 +4,8 @@
 
 #include "vfw/capture.h"
 
+#include "driver_kit.h"
+
 #include <memory>
 #include <vector>
 

@@ -1,5 +1,8 @@
-// DriverCallback: how a driver reports to its client.
-#include "mmsystem.h"
+// DriverCallback: how a driver reports to its client. FALSE for a null callback, DCB_NULL,
+// DCB_TASK (no thread queues here) or a window or event that does not exist.
+#include "vfw.h"
+
+#include "driver_kit.h"
 
 #include "platform/sync.h"
 #include "win32/window.h"
@@ -12,7 +15,7 @@ extern "C" BOOL WINAPI DriverCallback(DWORD_PTR dwCallback, DWORD dwFlags, HDRVR
     }
     switch (dwFlags & DCB_TYPEMASK) {
     case DCB_FUNCTION:
-        reinterpret_cast<DRVCALLBACK>(dwCallback)(hDevice, dwMsg, dwUser, dwParam1, dwParam2);
+        reinterpret_cast<LPDRVCALLBACK>(dwCallback)(hDevice, dwMsg, dwUser, dwParam1, dwParam2);
         return TRUE;
     case DCB_WINDOW:
         return PostMessageA(reinterpret_cast<HWND>(dwCallback), dwMsg,

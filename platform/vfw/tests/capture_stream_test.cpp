@@ -3,6 +3,8 @@
 #include "stream_log.h"
 
 #include "vfw.h"
+
+#include "driver_kit.h"
 #include "win32/modules.h"
 
 #include <algorithm>

@@ -4,6 +4,8 @@
 #include "platform/sync.h"
 #include "platform/window_table.h"
 #include "vfw.h"
+
+#include "driver_kit.h"
 #include "win32/handleapi.h"
 #include "win32/modules.h"
 #include "win32/synch.h"

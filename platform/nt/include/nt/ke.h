@@ -131,11 +131,6 @@ typedef struct _KPROCESS KPROCESS, *PKPROCESS, EPROCESS, *PEPROCESS;
 struct _KTHREAD;
 typedef struct _KTHREAD KTHREAD, *PKTHREAD, ETHREAD, *PETHREAD;
 
-// The I/O permission map: one bit per port, a clear bit allows the port.
-#define IOPM_SIZE 8192
-typedef UCHAR KIO_ACCESS_MAP[IOPM_SIZE];
-typedef KIO_ACCESS_MAP* PKIO_ACCESS_MAP;
-
 // The tick count as the clock interrupt keeps it: readers re-read until both high words match.
 typedef struct _KSYSTEM_TIME {
     ULONG LowPart;
@@ -182,11 +177,6 @@ NTKERNELAPI NTSTATUS NTAPI KeDelayExecutionThread(KPROCESSOR_MODE WaitMode, BOOL
 NTKERNELAPI PEPROCESS NTAPI PsGetCurrentProcess();
 NTKERNELAPI PETHREAD NTAPI PsGetCurrentThread();
 NTKERNELAPI HANDLE NTAPI PsGetCurrentProcessId();
-
-// I/O permission maps (map 0 denies every port; maps 1 and up are loaded by drivers).
-NTKERNELAPI BOOLEAN NTAPI Ke386SetIoAccessMap(ULONG MapNumber, PKIO_ACCESS_MAP IoAccessMap);
-NTKERNELAPI BOOLEAN NTAPI Ke386QueryIoAccessMap(ULONG MapNumber, PKIO_ACCESS_MAP IoAccessMap);
-NTKERNELAPI BOOLEAN NTAPI Ke386IoSetAccessProcess(PEPROCESS Process, ULONG MapNumber);
 
 } // extern "C"
 

@@ -35,7 +35,14 @@ typedef std::uint64_t ULONGLONG;
 typedef std::uint64_t DWORDLONG;
 typedef float FLOAT;
 typedef void VOID;
+// A UTF-16 code unit. Code built with a 16-bit wchar_t (the kernel driver, -fshort-wchar) has
+// WCHAR as wchar_t and writes L"" literals, as on the real platform; elsewhere wchar_t is 32-bit
+// here, so WCHAR is char16_t. Both have the same size and the kernel calls are extern "C".
+#if __SIZEOF_WCHAR_T__ == 2
+typedef wchar_t WCHAR;
+#else
 typedef char16_t WCHAR;
+#endif
 
 typedef std::intptr_t INT_PTR;
 typedef std::uintptr_t UINT_PTR;
