@@ -8,6 +8,9 @@
 namespace station {
 namespace {
 
+// The Cyrillic code page, the one the station's texts are written in.
+constexpr UINT kCyrillic = 1251;
+
 // Length of the (possibly broken) UTF-8 sequence at the start of `rest`, at least 1.
 std::size_t utf8_sequence_length(std::string_view rest) {
     const auto lead = static_cast<unsigned char>(rest[0]);
@@ -76,7 +79,7 @@ std::string Cp1251ToUtf8(std::string_view text) {
     }
     // Every byte gives one UTF-16 unit of the basic plane.
     std::vector<WCHAR> wide(text.size());
-    const int n = MultiByteToWideChar(CP_1251, 0, text.data(), static_cast<int>(text.size()),
+    const int n = MultiByteToWideChar(kCyrillic, 0, text.data(), static_cast<int>(text.size()),
                                       wide.data(), static_cast<int>(wide.size()));
     out.reserve(text.size());
     for (int i = 0; i < n; ++i) {
@@ -103,8 +106,8 @@ std::string Utf8ToCp1251(std::string_view text) {
     std::string out(wide.size(), '\0');
     if (!wide.empty()) {
         const int n =
-            WideCharToMultiByte(CP_1251, 0, wide.data(), static_cast<int>(wide.size()), out.data(),
-                                static_cast<int>(out.size()), nullptr, nullptr);
+            WideCharToMultiByte(kCyrillic, 0, wide.data(), static_cast<int>(wide.size()),
+                                out.data(), static_cast<int>(out.size()), nullptr, nullptr);
         out.resize(static_cast<std::size_t>(n < 0 ? 0 : n));
     }
     return out;

@@ -80,13 +80,11 @@ void BoardPortAdapter::TakeWatchdogSnapshot(int k) {
     }
 }
 
-int BoardPortAdapter::CompareRegs(std::int32_t* addresses, std::int32_t* old, std::int32_t* now,
-                                  int k) {
+int BoardPortAdapter::CompareRegs(LONG* addresses, LONG* old, LONG* now, int k) {
     return library_chip(k) ? library_.Table().TarvoCompareRegs(addresses, old, now, k - 1) : 0;
 }
 
-int BoardPortAdapter::CompareRisc(std::int32_t* addresses, std::int32_t* old, std::int32_t* now,
-                                  int k) {
+int BoardPortAdapter::CompareRisc(LONG* addresses, LONG* old, LONG* now, int k) {
     return library_chip(k) ? library_.Table().TarvoCompareRisc(addresses, old, now, k - 1) : 0;
 }
 

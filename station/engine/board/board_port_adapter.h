@@ -30,8 +30,8 @@ public:
     // With the chip's NotchOff from the camera tables.
     void SetLumaNotch(int k) override;
     void TakeWatchdogSnapshot(int k) override;
-    int CompareRegs(std::int32_t* addresses, std::int32_t* old, std::int32_t* now, int k) override;
-    int CompareRisc(std::int32_t* addresses, std::int32_t* old, std::int32_t* now, int k) override;
+    int CompareRegs(LONG* addresses, LONG* old, LONG* now, int k) override;
+    int CompareRisc(LONG* addresses, LONG* old, LONG* now, int k) override;
     void ResetFormat(int k) override;
     void SwitchMonitorMux(int m, int camera) override;
     void UpdateRelayOutputs() override;

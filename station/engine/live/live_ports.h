@@ -67,10 +67,8 @@ public:
     virtual void TakeWatchdogSnapshot(int k) = 0;
     // TarvoCompareRegs (arrays of 16) and TarvoCompareRisc (arrays of 4096): the count of
     // entries filled, as the library answers it (the caller clamps it).
-    virtual int CompareRegs(std::int32_t* addresses, std::int32_t* old, std::int32_t* now,
-                            int k) = 0;
-    virtual int CompareRisc(std::int32_t* addresses, std::int32_t* old, std::int32_t* now,
-                            int k) = 0;
+    virtual int CompareRegs(LONG* addresses, LONG* old, LONG* now, int k) = 0;
+    virtual int CompareRisc(LONG* addresses, LONG* old, LONG* now, int k) = 0;
     virtual void ResetFormat(int k) = 0; // TarvoResetFormat
     // MonitorMuxWanted[m] := camera, then SwitchMonitorMux(m).
     virtual void SwitchMonitorMux(int m, int camera) = 0;

@@ -61,9 +61,9 @@ private:
     RemotePort& remotes_;
     MenuPort& menus_;
     const BaseState& base_;
-    std::array<std::int32_t, kCompareRiscSize> addresses_{};
-    std::array<std::int32_t, kCompareRiscSize> old_{};
-    std::array<std::int32_t, kCompareRiscSize> new_{};
+    std::array<LONG, kCompareRiscSize> addresses_{};
+    std::array<LONG, kCompareRiscSize> old_{};
+    std::array<LONG, kCompareRiscSize> new_{};
 };
 
 // The watchdog's change lines: "Chip k Reg AA Value=OO-->NN Time ..." and

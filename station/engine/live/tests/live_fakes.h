@@ -86,7 +86,7 @@ struct FakeBoard : BoardPort {
     void SetVerticalFilter(int k) override { log.push_back("vfilter " + std::to_string(k)); }
     void SetLumaNotch(int k) override { log.push_back("notch " + std::to_string(k)); }
     void TakeWatchdogSnapshot(int k) override { log.push_back("snapshot " + std::to_string(k)); }
-    static int fill(int n, std::int32_t* a, std::int32_t* o, std::int32_t* v) {
+    static int fill(int n, LONG* a, LONG* o, LONG* v) {
         for (int j = 0; j < std::min(n, 16); ++j) {
             a[j] = 0x10 + j;
             o[j] = j;
@@ -94,11 +94,11 @@ struct FakeBoard : BoardPort {
         }
         return n;
     }
-    int CompareRegs(std::int32_t* a, std::int32_t* o, std::int32_t* v, int k) override {
+    int CompareRegs(LONG* a, LONG* o, LONG* v, int k) override {
         ++regCompares;
         return fill(regDiffs[k], a, o, v);
     }
-    int CompareRisc(std::int32_t* a, std::int32_t* o, std::int32_t* v, int k) override {
+    int CompareRisc(LONG* a, LONG* o, LONG* v, int k) override {
         ++riscCompares;
         return fill(riscDiffs[k], a, o, v);
     }
