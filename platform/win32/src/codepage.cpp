@@ -9,7 +9,7 @@
 namespace {
 
 bool known_code_page(UINT code_page) {
-    return code_page == CP_ACP || code_page == CP_1251;
+    return code_page == CP_ACP || code_page == 1251;
 }
 
 int fail(DWORD error) {
@@ -87,5 +87,28 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD, LPCWSTR lpWideCharStr, int 
         *lpUsedDefaultChar = used_default ? TRUE : FALSE;
     }
     return hand_out(bytes.data(), bytes.size(), lpMultiByteStr, cbMultiByte);
+}
+
+int WINAPI lstrcmpiA(LPCSTR lpString1, LPCSTR lpString2) {
+    // Latin A-Z, Cyrillic А-Я, the Ѐ-Џ row and Ґ fold to their small letters.
+    const auto fold = [](char16_t c) -> char16_t {
+        if ((c >= u'A' && c <= u'Z') || (c >= 0x0410 && c <= 0x042F)) {
+            return char16_t(c + 0x20);
+        }
+        if (c >= 0x0400 && c <= 0x040F) {
+            return char16_t(c + 0x50);
+        }
+        return c == 0x0490 ? char16_t(0x0491) : c;
+    };
+    const std::u16string a = platform::cp1251::to_utf16(lpString1 != nullptr ? lpString1 : "");
+    const std::u16string b = platform::cp1251::to_utf16(lpString2 != nullptr ? lpString2 : "");
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        const char16_t x = fold(a[i]);
+        const char16_t y = fold(b[i]);
+        if (x != y) {
+            return x < y ? -1 : 1;
+        }
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 }

@@ -6,8 +6,10 @@
 #include "win32/errors.h"
 #include "win32/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -53,6 +55,34 @@ DWORD WINAPI GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
         return DWORD(text.size() + 1);
     }
     std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return DWORD(text.size());
+}
+
+DWORD WINAPI GetFullPathNameA(LPCSTR name, DWORD size, LPSTR buffer, LPSTR* file_part) {
+    if (name == nullptr || *name == '\0') {
+        SetLastError(ERROR_INVALID_NAME);
+        return 0;
+    }
+    std::string given(name);
+    std::replace(given.begin(), given.end(), '\\', '/');
+    std::filesystem::path full(given);
+    if (!full.is_absolute()) {
+        std::error_code ec;
+        full = std::filesystem::current_path(ec) / full;
+        if (ec) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return 0;
+        }
+    }
+    const std::string text = full.lexically_normal().string();
+    if (buffer == nullptr || size <= text.size()) {
+        return DWORD(text.size() + 1);
+    }
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    if (file_part != nullptr) {
+        const std::size_t last = text.rfind('/') + 1;
+        *file_part = last < text.size() ? buffer + last : nullptr;
+    }
     return DWORD(text.size());
 }
 

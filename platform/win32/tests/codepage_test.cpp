@@ -62,4 +62,28 @@ TEST(CodePage, WideCharToMultiByteUsesTheDefaultCharacter) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
 }
 
+TEST(CodePage, LstrcmpiAFoldsLatinAndCyrillicCase) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int sign;
+    } cases[] = {
+        {"C:\\Tolm\\Arch", "c:\\TOLM\\arch", 0},
+        {"\xC0\xF0\xF5\xE8\xE2", "\xE0\xD0\xD5\xC8\xC2", 0},         // "Архив", "аРХИВ"
+        {"\xA8\xB2\xAA\xAF\xA5\xA1", "\xB8\xB3\xBA\xBF\xB4\xA2", 0}, // Ё І Є Ї Ґ Ў and small
+        {"abc", "abd", -1},
+        {"ab", "abc", -1},
+        {"\xDF", "a", 1}, // Я after Latin letters
+        {nullptr, "", 0},
+        {"a", nullptr, 1},
+    };
+    for (const Case& c : cases) {
+        const int r = lstrcmpiA(c.a, c.b);
+        EXPECT_EQ((r > 0) - (r < 0), c.sign)
+            << (c.a ? c.a : "(null)") << " / " << (c.b ? c.b : "(null)");
+        const int back = lstrcmpiA(c.b, c.a);
+        EXPECT_EQ((back > 0) - (back < 0), -c.sign);
+    }
+}
+
 } // namespace

@@ -95,6 +95,36 @@ TEST(FileMoves, CurrentFolderResolvesRelativeNames) {
     fs::current_path(before);
 }
 
+TEST(FileMoves, GetFullPathNameAIsLexicalAgainstTheCurrentFolder) {
+    tolm_test::TempSystemRoot root;
+    const fs::path before = fs::current_path();
+    fs::create_directories(root.path() / "Bin");
+    ASSERT_TRUE(SetCurrentDirectoryA((root / "bin").c_str()));
+    const std::string here = fs::current_path().string();
+    struct Case {
+        std::string name;
+        std::string full;
+        const char* file_part; // null: none
+    } cases[] = {
+        {"tolm.lng", here + "/tolm.lng", "tolm.lng"},
+        {"..\\Arch\\.\\day\\", fs::path(here).parent_path().string() + "/Arch/day/", nullptr},
+        {"/a//b/../c", "/a/c", "c"},
+        {"missing\\x.dat", here + "/missing/x.dat", "x.dat"},
+    };
+    for (const Case& c : cases) {
+        char buffer[MAX_PATH];
+        LPSTR part = buffer;
+        const DWORD n = GetFullPathNameA(c.name.c_str(), sizeof buffer, buffer, &part);
+        EXPECT_EQ(std::string(buffer, n), c.full) << c.name;
+        EXPECT_EQ(part ? std::string(part) : "(none)", c.file_part ? c.file_part : "(none)");
+        EXPECT_EQ(GetFullPathNameA(c.name.c_str(), n, buffer, nullptr), n + 1) << "too small";
+    }
+    SetLastError(0);
+    EXPECT_EQ(GetFullPathNameA("", MAX_PATH, nullptr, nullptr), 0u);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_NAME));
+    fs::current_path(before);
+}
+
 TEST(FileMoves, SetEndOfFileCutsAndExtendsAtThePosition) {
     tolm_test::TempSystemRoot root;
     const HANDLE f =

@@ -3,6 +3,9 @@
 #include "archive_encode.h"
 #include "archive_locate.h"
 
+#include <win32/codepage.h>
+#include <win32/files.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -399,6 +402,32 @@ std::int32_t ArchWriteCyclic(ArchiveContext& ctx, const ArchFrame& frame) {
     return Writer(ctx, frame).write_cyclic();
 }
 
+namespace {
+
+// The full name of a folder without a trailing separator; empty when it has none.
+std::string full_folder_name(const Path& p) {
+    const std::string name = p.string();
+    std::string full(MAX_PATH, '\0');
+    DWORD n = GetFullPathNameA(name.c_str(), DWORD(full.size()), full.data(), nullptr);
+    if (n >= full.size()) {
+        full.resize(n);
+        n = GetFullPathNameA(name.c_str(), DWORD(full.size()), full.data(), nullptr);
+    }
+    full.resize(n < full.size() ? n : 0);
+    while (full.size() > 1 && (full.back() == '\\' || full.back() == '/')) {
+        full.pop_back();
+    }
+    return full;
+}
+
+// Whether two names reach the same folder, compared as the file system compares names.
+bool same_folder(const Path& a, const Path& b) {
+    const std::string x = full_folder_name(a);
+    return !x.empty() && lstrcmpiA(x.c_str(), full_folder_name(b).c_str()) == 0;
+}
+
+} // namespace
+
 void ArchClear(ArchiveContext& ctx, const std::function<void()>& after_clear) {
     ArchiveIo& io = *ctx.io;
     const Path program = enter_program_folder(ctx);
@@ -426,8 +455,7 @@ void ArchClear(ArchiveContext& ctx, const std::function<void()>& after_clear) {
             }
         }
         // The program folder is where the clearing runs and is never removed itself.
-        std::error_code ec;
-        if (!std::filesystem::equivalent(dir, program, ec)) {
+        if (!same_folder(dir, program)) {
             io.remove_empty_directory(dir);
         }
     }

@@ -6,7 +6,6 @@
 #include "win32/types.h"
 
 #define CP_ACP 0u
-#define CP_1251 1251u
 
 extern "C" {
 // With `cchWideChar` 0 answers the characters needed. A source length of -1 includes the
@@ -19,4 +18,8 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteS
 int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
                                LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar,
                                LPBOOL lpUsedDefaultChar);
+// Compares two texts of the ANSI code page without regard to the case of Latin and Cyrillic
+// letters: negative, 0 or positive. Texts order by their case-folded characters (no word sort);
+// a null text is an empty one.
+int WINAPI lstrcmpiA(LPCSTR lpString1, LPCSTR lpString2);
 }

@@ -134,6 +134,12 @@ BOOL WINAPI GetDiskFreeSpaceExA(LPCSTR directory, PULARGE_INTEGER free_to_caller
 // `size` is too small.
 DWORD WINAPI GetCurrentDirectoryA(DWORD size, LPSTR buffer);
 BOOL WINAPI SetCurrentDirectoryA(LPCSTR name);
+// The full name of `name`: made absolute against the current folder, "." and ".." and doubled
+// separators taken out, '\\' written as the host's '/'; the file system is not asked. Answers
+// the length without the terminating zero, or the size needed including it when `size` is too
+// small; `file_part` (may be null) gets the last component in `buffer`, null when the name ends
+// in a separator.
+DWORD WINAPI GetFullPathNameA(LPCSTR name, DWORD size, LPSTR buffer, LPSTR* file_part);
 
 // Wildcards '*' and '?' in the last component, matched case-insensitively; a pattern ending
 // in ".*" also matches names without a dot. "." and ".." are listed like on Windows.
