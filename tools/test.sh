@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks the system code's includes and calls (tools/check-system-code.sh), then builds and
-# runs the whole test suite twice: a normal build in build/ and an address+undefined sanitizer
+# Checks the system code's includes (tools/check-system-code.sh) and that it builds against an
+# independent Windows SDK (tools/check-sdk.sh), then builds, checks what the system objects call,
+# and runs the whole test suite twice: a normal build in build/ and an address+undefined sanitizer
 # build in build-asan/; then the platform's tests once more under the thread sanitizer in
 # build-tsan/ (only their targets are built there).
 # Usage: tools/test.sh [ctest args...]   e.g. tools/test.sh -L machine
@@ -12,8 +13,11 @@ status=0
 
 # Fails fast when system code reaches past the documented interface.
 "$root/tools/check-system-code.sh"
+"$root/tools/install-deps.sh"
+"$root/tools/check-sdk.sh"
 
 "$root/tools/build.sh" "$root/build"
+"$root/tools/check-system-code.sh" "$root/build"
 (cd "$root/build" && ctest --output-on-failure -j "$jobs" "$@") || status=1
 
 "$root/tools/build.sh" "$root/build-asan" -DTOLM_SANITIZE=ON
