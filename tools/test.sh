@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the system code's includes (tools/check-system-code.sh) and that it builds against an
-# independent Windows SDK (tools/check-sdk.sh), then builds, checks what the system objects call,
+# independent Windows SDK (tools/check-sdk.sh) and that the colour library cross-built for Windows
+# converts under Wine exactly as natively (tools/check-wine.sh), then builds, checks what the system objects call,
 # and runs the whole test suite twice: a normal build in build/ and an address+undefined sanitizer
 # build in build-asan/; then the platform's tests once more under the thread sanitizer in
 # build-tsan/ (only their targets are built there).
@@ -15,6 +16,7 @@ status=0
 "$root/tools/check-system-code.sh"
 "$root/tools/install-deps.sh"
 "$root/tools/check-sdk.sh"
+"$root/tools/check-wine.sh"
 
 "$root/tools/build.sh" "$root/build"
 "$root/tools/check-system-code.sh" "$root/build"
