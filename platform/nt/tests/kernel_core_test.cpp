@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <thread>
@@ -234,9 +235,17 @@ TEST_F(KernelCore, AnOverlongHoldIsReportedAsItselfWhenAMaskedInterruptRunsFirst
     IoDisconnectInterrupt(interrupt);
 }
 
+// CPU time the calling thread has run.
+std::chrono::milliseconds ThreadCpuTime() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::milliseconds(std::int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000);
+}
+
 // On the real clock a busy machine may deschedule a lock holder for longer than the bound: only
 // the time it ran counts, so a holder that was kept off the processor is not a busy wait, while
-// one that spins on the time is still caught.
+// one that spins on the time is still caught. The spinner spins until it has run that long too:
+// on a loaded machine 150 ms of ticks may hold far less of its own time.
 TEST(KernelRealClock, APreemptedHolderIsNotTakenForABusyWait) {
     ASSERT_FALSE(platform::clock::is_manual());
     platform::nt::throw_on_bugcheck();
@@ -246,6 +255,7 @@ TEST(KernelRealClock, APreemptedHolderIsNotTakenForABusyWait) {
         return bug_check_of([&] {
             KIRQL old;
             KeAcquireSpinLock(&lock, &old);
+            const auto ran_from = ThreadCpuTime();
             LARGE_INTEGER start, now;
             KeQueryTickCount(&start);
             do {
@@ -253,7 +263,8 @@ TEST(KernelRealClock, APreemptedHolderIsNotTakenForABusyWait) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
                 }
                 KeQueryTickCount(&now);
-            } while (static_cast<ULONG>(now.QuadPart - start.QuadPart) < ms);
+            } while (static_cast<ULONG>(now.QuadPart - start.QuadPart) < ms ||
+                     (spin && ThreadCpuTime() - ran_from < std::chrono::milliseconds(ms)));
             KeReleaseSpinLock(&lock, old);
         });
     };
