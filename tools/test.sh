@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Checks the system code's includes (tools/check-system-code.sh) and that it builds against an
+# Checks the system code's includes (tools/check-system-code.sh), that it builds against an
 # independent Windows SDK (tools/check-sdk.sh) and that the colour library cross-built for Windows
-# converts under Wine exactly as natively (tools/check-wine.sh), then builds, checks what the system objects call,
-# and runs the whole test suite twice: a normal build in build/ and an address+undefined sanitizer
-# build in build-asan/; then the platform's tests once more under the thread sanitizer in
-# build-tsan/ (only their targets are built there).
+# converts under Wine exactly as natively (tools/check-wine.sh); then builds, checks what the
+# system objects call, and runs the whole test suite twice: a normal build in build/ and an
+# address+undefined sanitizer build in build-asan/; then the platform's tests once more under the
+# thread sanitizer in build-tsan/ (only their targets are built there).
 # Usage: tools/test.sh [ctest args...]   e.g. tools/test.sh -L machine
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
