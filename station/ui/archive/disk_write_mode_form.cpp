@@ -148,12 +148,8 @@ void DiskWriteGrid::keyPressEvent(QKeyEvent* e) {
         return;
     }
     // Typing starts editing with the typed text.
-    if (!e->text().isEmpty() && e->text()[0].isPrint()) {
-        Edit();
-        if (editor_ != nullptr) {
-            editor_->setText(e->text());
-            model_.SetEditText(editing_.first, editing_.second, StationText(e->text()));
-        }
+    if (TypesText(*e)) {
+        EditWithTypedKey(*e, editor_, [this] { Edit(); });
         return;
     }
     QWidget::keyPressEvent(e);

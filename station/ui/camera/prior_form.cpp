@@ -117,6 +117,18 @@ void PriorGrid::paintEvent(QPaintEvent*) {
     }
 }
 
+void PriorGrid::ScrollToSelected() {
+    const int row = model_.RowOf(model_.Selected());
+    const int value = verticalScrollBar()->value();
+    const int shown = verticalScrollBar()->pageStep();
+    if (row >= 1 && row - 1 < value) {
+        verticalScrollBar()->setValue(row - 1);
+    } else if (row > value + shown) {
+        verticalScrollBar()->setValue(row - shown);
+    }
+    viewport()->update();
+}
+
 void PriorGrid::EditName() {
     FinishEdit();
     const int row = model_.RowOf(model_.Selected());
@@ -163,17 +175,23 @@ void PriorGrid::keyPressEvent(QKeyEvent* e) {
     switch (e->key()) {
     case Qt::Key_Up:
         model_.SelectRow(row - 1);
-        viewport()->update();
+        ScrollToSelected();
         return;
     case Qt::Key_Down:
         model_.SelectRow(row + 1);
-        viewport()->update();
+        ScrollToSelected();
         return;
     case Qt::Key_F2:
         EditName();
         return;
     default:
         break;
+    }
+    // Typing starts editing the name with the typed text.
+    if (TypesText(*e) && row != 0) {
+        ScrollToSelected();
+        EditWithTypedKey(*e, editor_, [this] { EditName(); });
+        return;
     }
     QAbstractScrollArea::keyPressEvent(e);
 }

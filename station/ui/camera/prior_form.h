@@ -32,6 +32,8 @@ public:
     // Ends the editor; its text was stored as typed.
     void FinishEdit();
     QLineEdit* Editor() const { return editor_; }
+    // Scrolls the selected row into view.
+    void ScrollToSelected();
 
 protected:
     void paintEvent(QPaintEvent*) override;

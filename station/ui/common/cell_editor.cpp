@@ -1,5 +1,6 @@
 #include "ui/common/cell_editor.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <utility>
 
@@ -52,6 +53,22 @@ bool CloseCellEditor(QLineEdit*& editor) {
     QLineEdit* closing = std::exchange(editor, nullptr);
     closing->hide();
     closing->deleteLater();
+    return true;
+}
+
+bool TypesText(const QKeyEvent& e) {
+    return !e.text().isEmpty() && e.text()[0].isPrint() &&
+           (e.modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0;
+}
+
+bool EditWithTypedKey(QKeyEvent& e, QLineEdit*& editor, const std::function<void()>& edit) {
+    edit();
+    if (editor == nullptr) {
+        return false;
+    }
+    editor->selectAll();
+    QKeyEvent typed(e.type(), e.key(), e.modifiers(), e.text(), e.isAutoRepeat(), e.count());
+    QCoreApplication::sendEvent(editor, &typed);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The in-place editor of a grid cell: a frameless line edit laid over the cell.
 #pragma once
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRect>
 #include <QString>
@@ -22,5 +23,11 @@ bool CloseCellEditor(QLineEdit*& editor);
 // F2, Return and Enter edit the selected one. False for any other key.
 bool GridCellKey(int key, int column, int row, const std::function<void(int, int)>& select,
                  const std::function<void()>& edit);
+// Whether the key types a character, which starts editing the selected cell with it.
+bool TypesText(const QKeyEvent& e);
+// Starts editing with the typed key: `edit` opens the editor (into `editor`), whose text the
+// key then replaces as if typed there (so its edited callback stores it). False when no
+// editor opened.
+bool EditWithTypedKey(QKeyEvent& e, QLineEdit*& editor, const std::function<void()>& edit);
 
 } // namespace station

@@ -247,6 +247,11 @@ void AdjConfGrid::keyPressEvent(QKeyEvent* e) {
     default:
         break;
     }
+    // Typing starts editing the selected name with the typed text.
+    if (TypesText(*e) && selected_row_ >= 1) {
+        EditWithTypedKey(*e, editor_, [this] { edit(selected_row_); });
+        return;
+    }
     QAbstractScrollArea::keyPressEvent(e);
 }
 

@@ -304,6 +304,38 @@ TEST_F(BoardForms, CameraNames) {
     EXPECT_EQ(tables.CamNames[3], "Yard");
 }
 
+// The arrows keep the highlight in view, scrolling the list; typing a character starts editing
+// the highlighted name with it, as F2 or a double click do.
+TEST_F(BoardForms, CameraNamesArrowsScrollToTheHighlightAndTypingEdits) {
+    ChanelSlots slots;
+    QPointer<TPriorForm> d = OpenSettingsDialog<TPriorForm>(registry, SettingsDialog::Prior, [&] {
+        return new TPriorForm(base.LangList, tables, slots);
+    });
+    ASSERT_TRUE(d);
+    PriorGrid* grid = d->DG1();
+    const auto in_view = [&] {
+        const QRect cell = grid->CellRect(1, d->Model().RowOf(d->Model().Selected()));
+        return cell.top() >= grid->CellRect(1, 0).bottom() &&
+               cell.bottom() <= grid->viewport()->height();
+    };
+    for (int i = 0; i < 15; ++i) {
+        key(grid, Qt::Key_Down);
+        EXPECT_TRUE(in_view()) << "after " << i + 1 << " down";
+    }
+    EXPECT_EQ(d->Model().RowOf(d->Model().Selected()), 16);
+    for (int i = 0; i < 15; ++i) {
+        key(grid, Qt::Key_Up);
+        EXPECT_TRUE(in_view()) << "after " << i + 1 << " up";
+    }
+    key(grid, Qt::Key_Down);
+    const int camera = d->Model().Selected();
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_G, Qt::NoModifier, "G");
+    QApplication::sendEvent(grid, &typed);
+    ASSERT_NE(grid->Editor(), nullptr);
+    EXPECT_EQ(grid->Editor()->text(), "G");
+    EXPECT_EQ(tables.CamNames[static_cast<std::size_t>(camera)], "G");
+}
+
 // Return in the name editor ends the edit and leaves the dialog open; Return on the list then
 // is the dialog's OK (its default button), which keeps the name.
 TEST_F(BoardForms, CameraNamesReturnEndsTheEditThenIsOK) {

@@ -129,6 +129,17 @@ TEST_F(AdjConfForm, ScreenshotsOfTheTableAndTheTimedLoadGroup) {
 
 // Return on the table edits the selected name; Return or Enter in its editor ends the edit
 // there: the name is kept, no new edit starts and the dialog's OK is not pressed.
+// Typing a character on a selected configuration starts editing its name with it.
+TEST_F(AdjConfForm, TypingStartsTheNameEdit) {
+    click(AdjConfModel::kNameColumn, 3, AdjConfModel::kNameColumn, 3);
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_N, Qt::NoModifier, "N");
+    QCoreApplication::sendEvent(form->DG1(), &typed);
+    QPointer<QLineEdit> editor = form->DG1()->findChild<QLineEdit*>("NameEditor");
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->text(), "N");
+    EXPECT_EQ(schedule[2].Name, "N");
+}
+
 TEST_F(AdjConfForm, ReturnEndsTheNameEdit) {
     const struct {
         int key;
