@@ -199,6 +199,14 @@ void StationLifecycle::toggle_mes_form() {
 }
 
 bool StationLifecycle::eventFilter(QObject* watched, QEvent* event) {
+    // The window system asks the application to end (the end of the session where it says so
+    // by a quit request): the station's end of session runs first; the quit its shut-down ends
+    // with passes.
+    if (watched == qApp && event->type() == QEvent::Quit && created_ && !startup_->Closed() &&
+        form_) {
+        EndSession();
+        return true;
+    }
     if (watched == form_.data() && event->type() == QEvent::Close) {
         if (created_ && !startup_->Closed()) {
             close_station(true);

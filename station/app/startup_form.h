@@ -59,8 +59,9 @@ public:
     // The station is closing or closed.
     bool Closing() const { return startup_->ProgramClosing || startup_->Closed(); }
 
-    // WM_QUERYENDSESSION: the main form closes (the whole shut-down runs); the end of the
-    // session is never refused.
+    // The end of the session (the window system's commit-data request, or its request that the
+    // application quit while the station runs): the main form closes (the whole shut-down runs,
+    // then the program ends); the end of the session is never refused.
     void EndSession();
 
     // The main form's own timers; the capture starts and the main cycle have the live

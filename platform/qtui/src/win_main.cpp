@@ -1,8 +1,9 @@
-// The start-up code of a windowed program: the Qt application (the window system), its
-// message-box sink and its dialog host, then the program's WinMain.
+// The start-up code of a windowed program: the Qt application (the window system), the end of
+// the session, its message-box sink and its dialog host, then the program's WinMain.
 #include "platform/qt_dialog_host.h"
 #include "platform/qt_shell_host.h"
 #include "platform/qt_ui_sink.h"
+#include "platform/session_end.h"
 #include "platform/system_language.h"
 #include "platform/tray_picture.h"
 #include "win32/modules.h"
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
     provide_runtime_folder();
     QApplication app(argc, argv);
     platform::install_system_language(app);
+    // The end of the session reaches the program as the application's quit request.
+    const platform::SessionEnd session_end;
     std::optional<platform::ScopedUiSink> sink;
     const char* messages = std::getenv("TOLM_MESSAGES");
     if (messages == nullptr || std::string(messages) != "stderr") {

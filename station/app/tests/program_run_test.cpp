@@ -1,6 +1,9 @@
 // The real program `tolm`, copied into temporary program folders with a temporary system
 // root, run offscreen with its message boxes written to stderr and closed after a while.
 #include "base/language.h"
+#include "base/language_lines.h"
+#include "base/program_dir.h"
+#include "configuration/configuration_files.h"
 #include "lifecycle/startup.h"
 
 #include "platform/cp1251.h"
@@ -10,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -145,6 +149,59 @@ TEST_F(ProgramRun, SecondStartLeavesNoTrace) {
     EXPECT_EQ(snapshot(program_), before);
     EXPECT_TRUE(first.running());
     first.kill();
+}
+
+// The system ends the session with a signal: the station shuts down as at the end of a session
+// of the window system. The crash marker goes, the work log gets its stop line after the start
+// line, the buffer settings are written, and the program ends normally.
+TEST_F(ProgramRun, TheSessionsEndBySignalRunsTheShutDown) {
+    // Configuration 1 with every work-log category on.
+    BaseState base;
+    SetProgramDir(base, program_.string());
+    ConfMain conf = DefaultConfMain(lang_);
+    conf.ReportFlags.fill(true);
+    ASSERT_TRUE(WriteConfMainFile(base, 1, conf));
+    const std::string started = lang_[kLineStationStarted];
+    const std::string stopped = lang_[kLineStationStopped];
+    // The work log of the run (one file; a run over midnight would have two).
+    const auto work_log = [&] {
+        std::string text;
+        for (const auto& e : fs::directory_iterator(program_)) {
+            if (e.path().extension() == ".rpt") {
+                text += ReadText(e.path());
+            }
+        }
+        return text;
+    };
+    const struct {
+        int signal;
+        const char* name;
+    } cases[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : fs::directory_iterator(program_)) {
+            if (e.path().extension() == ".rpt" || e.path().filename() == "bufini.pdt") {
+                fs::remove(e.path());
+            }
+        }
+        const fs::path err = dir_ / "err.txt";
+        Station s(program_, root_, err, 0);
+        // Running: the second stage has written the start line.
+        ASSERT_TRUE(wait_for(s, [&] { return work_log().find(started) != std::string::npos; }))
+            << ReadText(err);
+        ASSERT_TRUE(fs::exists(marker()));
+        ASSERT_FALSE(fs::exists(program_ / "bufini.pdt"));
+        ASSERT_EQ(::kill(s.pid(), c.signal), 0);
+        EXPECT_EQ(s.wait(20s), 0) << ReadText(err);
+        EXPECT_FALSE(fs::exists(marker()));
+        const std::string log = work_log();
+        const std::size_t start_at = log.find(started);
+        const std::size_t stop_at = log.find(stopped);
+        EXPECT_NE(stop_at, std::string::npos) << platform::cp1251::to_utf8(log);
+        EXPECT_GT(stop_at, start_at);
+        EXPECT_TRUE(fs::exists(program_ / "bufini.pdt"));
+        EXPECT_EQ(boxes(err), (std::vector<std::string>{no_driver_box()}));
+    }
 }
 
 TEST_F(ProgramRun, OfTwoSimultaneousStartsOneRuns) {

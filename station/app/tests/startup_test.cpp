@@ -560,16 +560,42 @@ TEST_F(StartupForm, AltF1TogglesTheDiagnosticsWindowFromAnyForm) {
     EXPECT_EQ(life->MesForm(), nullptr);
 }
 
+// The end of the session as the window system brings it: its commit-data request (the station's
+// EndSession), or its request that the application quit (the Quit event), which runs the
+// shut-down while the event loop still runs, also for a station running hidden, whose main form
+// the window system's close of the windows does not reach.
 TEST_F(StartupForm, EndOfSessionClosesTheStationWithoutRefusing) {
-    NoStartupCapture none;
-    TMain_Kastrel_Form form;
-    auto* life = new StationLifecycle(form, state_, none, board_);
-    ASSERT_TRUE(life->FormCreate());
-    // The marker holds the start's date and time in the system's short format.
-    EXPECT_EQ(tolm_test::ReadText(program("correct.pdt")), "10.12.2026 9:05:03\r\n");
-    life->EndSession();
-    EXPECT_TRUE(life->Startup().Closed());
-    EXPECT_FALSE(fs::exists(program("correct.pdt")));
+    for (const bool by_quit : {false, true}) {
+        SCOPED_TRACE(by_quit ? "quit request" : "commit-data request");
+        NoStartupCapture none;
+        TMain_Kastrel_Form form;
+        // Ahead of the life cycle's own end-of-loop handling.
+        bool closed_at_loop_end = false;
+        StationLifecycle* life = nullptr;
+        const QMetaObject::Connection at_loop_end =
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit,
+                             [&] { closed_at_loop_end = life->Startup().Closed(); });
+        life = new StationLifecycle(form, state_, none, board_);
+        ASSERT_TRUE(life->FormCreate());
+        // The marker holds the start's date and time in the system's short format.
+        EXPECT_EQ(tolm_test::ReadText(program("correct.pdt")), "10.12.2026 9:05:03\r\n");
+        if (by_quit) {
+            form.hide();
+            QTimer::singleShot(0,
+                               [] { QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit)); });
+            QTimer limit;
+            limit.setSingleShot(true);
+            QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+            limit.start(5000);
+            EXPECT_EQ(QCoreApplication::exec(), 0);
+            EXPECT_TRUE(closed_at_loop_end) << "the loop ended before the shut-down";
+        } else {
+            life->EndSession();
+        }
+        QObject::disconnect(at_loop_end);
+        EXPECT_TRUE(life->Startup().Closed());
+        EXPECT_FALSE(fs::exists(program("correct.pdt")));
+    }
 }
 
 } // namespace
