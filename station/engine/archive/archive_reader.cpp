@@ -44,11 +44,7 @@ public:
             if (!h) {
                 return kNothingRead;
             }
-            // A current group without ".in1" was rotated by a write cut before it could move
-            // on: all of it is newer than the groups after it.
-            const bool rotated = !io_.file_size(cur->dir / group_file_name(g, ".in1"));
-            std::int64_t newer =
-                rotated ? cur->index.group_count[std::size_t(g - 1)] : h->in1_count;
+            std::int64_t newer = h->in1_count;
             for (int d = 1; d < c; ++d) {
                 newer += arch.dir_count[std::size_t(d - 1)];
             }
@@ -80,7 +76,7 @@ public:
             const auto hdr = header(dv->dir, h);
             file = dv->dir / group_file_name(h, ".in2");
             const std::int64_t n = records(file);
-            if (!hdr || q < 1 || q > hdr->in2_valid || q > n) {
+            if (!hdr || q < 1 || q > kept_in2(dv->dir, h, *hdr) || q > n) {
                 return kNothingRead;
             }
             index = n - q;
@@ -105,17 +101,23 @@ public:
                 return kNothingRead;
             }
             const Path in1 = dv->dir / group_file_name(h, ".in1");
-            if (!cyclic || (io_.file_size(in1) && hdr->in1_count > 0)) {
+            const auto in1_size = io_.file_size(in1);
+            // An empty ".in1" in a group that counts none, where its frames are asked for, was
+            // left by an earlier build, which created it when writing went on from group 1:
+            // that group's frames are its ".in2" as if there were no ".in1". (The file holds
+            // nothing, so the position would otherwise read as nothing.)
+            const bool earlier_empty_in1 = cyclic && in1_size == 0u && hdr->in1_count == 0;
+            if (!cyclic || (in1_size && !earlier_empty_in1)) {
                 file = in1;
                 if (r >= std::min(hdr->in1_count, records(in1))) {
                     return kNothingRead;
                 }
             } else {
-                // A rotated group, not written since (no ".in1", or one with no records): its
-                // frames are its ".in2" from the start.
+                // A rotated group, not written since (no ".in1"): its frames are its ".in2"
+                // from the start.
                 file = dv->dir / group_file_name(h, ".in2");
                 const std::int64_t n = records(file);
-                if (r >= n || r < n - std::max(hdr->in2_valid, hdr->in1_count)) {
+                if (r >= n || r < n - kept_in2(dv->dir, h, *hdr)) {
                     return kNothingRead;
                 }
             }
@@ -174,6 +176,16 @@ private:
             return std::nullopt;
         }
         return h;
+    }
+
+    // The records at the end of group h's ".in2" that hold its frames. A group without ".in1"
+    // whose header still counts ".in1" records was rotated up to the rename by a write that
+    // has not rewritten the header yet: the renamed records are those.
+    std::int64_t kept_in2(const Path& dir, int h, const GroupHeader& hdr) {
+        if (hdr.in1_count > 0 && !io_.file_size(dir / group_file_name(h, ".in1"))) {
+            return std::max(hdr.in2_valid, hdr.in1_count);
+        }
+        return hdr.in2_valid;
     }
 
     std::int64_t records(const Path& p) {

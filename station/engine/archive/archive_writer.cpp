@@ -15,8 +15,6 @@ namespace archive {
 namespace {
 
 constexpr std::int64_t kFreeMargin = 2'000'000;
-// Internal result of a cyclic group step: the directory's writing goes on from group 1.
-constexpr std::int32_t kLeftWrapped = -3;
 
 template <std::size_t N>
 std::span<const std::uint8_t> bytes_of(const std::array<std::uint8_t, N>& a) {
@@ -119,6 +117,17 @@ private:
     struct GroupResult {
         std::int32_t result = kNotWritten;
         std::int64_t valid = 0; // the group's valid frames afterwards
+        int next = 0;           // cyclic, not written: the group where writing goes on
+    };
+    // The directory being written: its number, its index as the step has it, the index file
+    // and the frames "cbufer.ind" counts for the directory as far as it has been written.
+    struct DirState {
+        int number = 0;
+        Path dir;
+        Path index_path;
+        DirIndex index;
+        std::int64_t counted = 0;
+        int wrapped = 0; // the group left at the wrap, its header to be rewritten last
     };
 
     bool unset(std::int64_t d) const { return ctx_.settings.dirs[std::size_t(d - 1)].empty(); }
@@ -154,16 +163,19 @@ private:
         if (name.empty()) {
             return out;
         }
-        const Path dir = host_dir(name);
-        if (!io_.usable_directory(dir) && !io_.create_directories(dir)) {
+        DirState ds;
+        ds.number = d;
+        ds.counted = arch_.dir_count[std::size_t(d - 1)];
+        ds.dir = host_dir(name);
+        if (!io_.usable_directory(ds.dir) && !io_.create_directories(ds.dir)) {
             return out;
         }
-        const Path dir_index_path = dir / kDirIndexName;
-        DirIndex di;
-        if (auto bytes = io_.read_file(dir_index_path)) {
+        ds.index_path = ds.dir / kDirIndexName;
+        DirIndex& di = ds.index;
+        if (auto bytes = io_.read_file(ds.index_path)) {
             di = parse_dir_index(*bytes);
         } else {
-            io_.write_file(dir_index_path, bytes_of(serialize(di)));
+            io_.write_file(ds.index_path, bytes_of(serialize(di)));
         }
         if (di.current_group < 1 || di.current_group > kGroupCount) {
             di.current_group = 1;
@@ -172,100 +184,177 @@ private:
             c = std::clamp<std::int64_t>(c, 0, kGroupDataLimit);
         }
         const std::int32_t min_free = ctx_.settings.min_free[std::size_t(d - 1)];
+        bool left = false;
+        // A current group without ".in1" takes its first frame now: what a cut write left
+        // around it is finished first.
+        if (cyclic && !io_.file_size(GroupFiles(ds.dir, int(di.current_group)).in1)) {
+            if (finish_left_directory(ds)) {
+                // Writing goes on from group 1; a write starting here leaves the directory as
+                // the cut one was doing.
+                left = !arrived;
+            } else {
+                finish_left_group(ds);
+            }
+        }
         int g = int(di.current_group);
-        bool first = true;
-        for (;;) {
+        while (!left) {
             std::int64_t& count = di.group_count[std::size_t(g - 1)];
             const std::int64_t before = count;
             const GroupResult gr =
-                cyclic ? cyclic_group(dir, g, min_free, first ? (arrived ? 2 : 1) : 0)
-                       : linear_group(dir, g, min_free);
-            first = false;
+                cyclic ? cyclic_group(ds, g, min_free) : linear_group(ds.dir, g, min_free);
             count = gr.valid;
             if (cyclic) {
                 out.dropped +=
                     std::max<std::int64_t>(0, before + (gr.result == kWritten ? 1 : 0) - gr.valid);
             }
-            if (gr.result == kLeftWrapped) {
-                // The write that left this directory was cut before it could record that
-                // writing here goes on from group 1.
-                g = 1;
-                continue;
-            }
             out.result = gr.result;
-            if (gr.result == kGroupFull) {
-                if (g >= kGroupCount) {
-                    if (cyclic) {
-                        g = wrap_to_first_group(dir);
-                    }
+            if (gr.result == kWritten) {
+                break;
+            }
+            if (cyclic) {
+                // The group was rotated and left: on to the next group, or the directory
+                // gives -1 with writing to go on from group 1.
+                const bool on = gr.next > g;
+                g = gr.next;
+                if (!on) {
                     out.result = kNotWritten;
                     break;
                 }
+                continue;
+            }
+            if (gr.result == kGroupFull && g < kGroupCount) {
                 ++g;
                 continue;
             }
-            if (gr.result == kNotWritten && cyclic) {
-                if (g < kGroupCount && io_.file_size(GroupFiles(dir, g + 1).in0)) {
-                    ++g;
-                    continue;
-                }
-                g = wrap_to_first_group(dir);
-            }
+            out.result = kNotWritten;
             break;
         }
         di.current_group = g;
         arch_.dir_count[std::size_t(d - 1)] =
             std::accumulate(di.group_count.begin(), di.group_count.end(), std::int64_t(0));
         if (cyclic && out.result == kNotWritten && next != 0) {
-            // Leaving the directory: the move to the next one is recorded first, so a cut
-            // write never makes the next one go on here from group 1.
+            // Leaving the directory: the move to the next one is recorded first.
             arch_.current_dir = next;
             save_arch_index();
+            ds.counted = arch_.dir_count[std::size_t(d - 1)];
         }
-        io_.write_file(dir_index_path, bytes_of(serialize(di)));
+        write_dir_index(ds);
+        if (ds.wrapped != 0) {
+            // The group left at the wrap: its header last (see leave_group).
+            const GroupFiles f(ds.dir, ds.wrapped);
+            if (auto bytes = io_.read_file(f.in0)) {
+                GroupHeader h = parse_group_header(*bytes);
+                finish_rename(f, h);
+            }
+        }
         return out;
     }
 
-    // Writing in the directory goes on from group 1: its ".in1" is created now, so the next
-    // write can tell the group where writing goes on from a group a cut write left rotated.
-    int wrap_to_first_group(const Path& dir) {
-        const GroupFiles f(dir, 1);
-        if (!io_.file_size(f.in1)) {
-            io_.write_at(f.in1, 0, {}, DataWrite::Buffered);
+    // Rewrites "csubdir.ind". Readers count a directory's frames by "cbufer.ind": when the
+    // directory's count falls, "cbufer.ind" takes the new count first, so that it never counts
+    // frames the directory's index no longer has (they would shift the numbering).
+    void write_dir_index(DirState& ds) {
+        const std::int64_t sum = std::accumulate(ds.index.group_count.begin(),
+                                                 ds.index.group_count.end(), std::int64_t(0));
+        if (sum < ds.counted) {
+            arch_.dir_count[std::size_t(ds.number - 1)] = sum;
+            save_arch_index();
+            ds.counted = sum;
+        }
+        io_.write_file(ds.index_path, bytes_of(serialize(ds.index)));
+    }
+
+    // The group after g where a cyclic write goes on when g is left: g + 1 when g was full (or
+    // when its header exists), else group 1.
+    int group_after(const Path& dir, int g, bool full) {
+        if (g < kGroupCount && (full || io_.file_size(GroupFiles(dir, g + 1).in0))) {
+            return g + 1;
         }
         return 1;
     }
 
-    // Opens a group: creates its header when missing and brings the header's counts within
-    // what the record files hold. A rotation that a cut write left after the rename is
-    // finished. Returns true when the group is rotated (it has a header but no ".in1"); its
-    // record files are then left as they are, else ".in1" (and ".in2" in the cyclic layout)
-    // are created when missing.
-    bool open_group(const GroupFiles& f, bool cyclic, GroupHeader& h, bool keep_rotated) {
-        bool had_header = false;
+    // The current group as a write cut while leaving the directory left it (renamed records,
+    // a header still counting them as ".in1" ones, see leave_group): its header is rewritten
+    // and writing goes on from group 1. Answers whether it was so.
+    bool finish_left_directory(DirState& ds) {
+        DirIndex& di = ds.index;
+        const int g = int(di.current_group);
+        const GroupFiles f(ds.dir, g);
+        const auto bytes = io_.read_file(f.in0);
+        if (!bytes) {
+            return false;
+        }
+        GroupHeader h = parse_group_header(*bytes);
+        if (!finish_rename(f, h)) {
+            return false;
+        }
+        di.group_count[std::size_t(g - 1)] = h.valid;
+        di.current_group = 1;
+        return true;
+    }
+
+    // The group left before the current one (see leave_group) as a write cut while rotating
+    // it left it: unrotated, or its header not yet rewritten after the rename. The rotation is
+    // finished here, before the current group takes its first frame (the one time it has no
+    // ".in1"). Before group 1 that is the directory's last group.
+    void finish_left_group(DirState& ds) {
+        const int g = int(ds.index.current_group);
+        int left = g - 1;
+        if (g == 1) {
+            while (left < kGroupCount && io_.file_size(GroupFiles(ds.dir, left + 1).in0)) {
+                ++left;
+            }
+        }
+        if (left < 1 || left == g) {
+            return;
+        }
+        const GroupFiles f(ds.dir, left);
+        const auto bytes = io_.read_file(f.in0);
+        if (!bytes) {
+            return;
+        }
+        GroupHeader h = parse_group_header(*bytes);
+        if (io_.file_size(f.in1)) {
+            open_group(f, true, h);
+            rotate(f, h);
+        } else if (!finish_rename(f, h)) {
+            return;
+        }
+        ds.index.group_count[std::size_t(left - 1)] = h.valid;
+    }
+
+    // A rotation that a cut write left after the rename (a header counting ".in1" records, no
+    // ".in1") is finished: the renamed records are the group's older generation.
+    bool finish_rename(const GroupFiles& f, GroupHeader& h) {
+        if (h.in1_count <= 0 || io_.file_size(f.in1)) {
+            return false;
+        }
+        h.in2_valid = std::min(h.in1_count, record_count(io_, f.in2));
+        h.in1_count = 0;
+        h.write_offset = 0;
+        h.valid = h.in2_valid;
+        io_.write_file(f.in0, bytes_of(serialize(h)));
+        return true;
+    }
+
+    // Opens a group: creates its header when missing, its record files when missing, and
+    // brings the header's counts within what the record files hold (in the cyclic layout after
+    // finishing a rotation a cut write left after the rename).
+    void open_group(const GroupFiles& f, bool cyclic, GroupHeader& h) {
         if (auto bytes = io_.read_file(f.in0)) {
             h = parse_group_header(*bytes);
-            had_header = true;
+            if (cyclic) {
+                finish_rename(f, h);
+            }
         } else {
             h = GroupHeader{};
             io_.write_file(f.in0, bytes_of(serialize(h)));
         }
-        const bool in1_exists = io_.file_size(f.in1).has_value();
-        const bool rotated = cyclic && had_header && !in1_exists;
-        if (rotated && h.in1_count > 0) {
-            h.in2_valid = std::min(h.in1_count, record_count(io_, f.in2));
-            h.in1_count = 0;
-            h.write_offset = 0;
-            h.valid = h.in2_valid;
-            io_.write_file(f.in0, bytes_of(serialize(h)));
+        if (!io_.file_size(f.in1)) {
+            io_.write_at(f.in1, 0, {}, DataWrite::Buffered);
         }
-        if (!(rotated && keep_rotated)) {
-            if (!in1_exists) {
-                io_.write_at(f.in1, 0, {}, DataWrite::Buffered);
-            }
-            if (cyclic && !io_.file_size(f.in2)) {
-                io_.write_at(f.in2, 0, {}, DataWrite::Buffered);
-            }
+        if (cyclic && !io_.file_size(f.in2)) {
+            io_.write_at(f.in2, 0, {}, DataWrite::Buffered);
         }
         h.in1_count = std::clamp<std::int64_t>(h.in1_count, 0, record_count(io_, f.in1));
         h.in2_valid =
@@ -273,7 +362,6 @@ private:
         h.valid = h.in1_count + h.in2_valid;
         h.write_offset = std::clamp<std::int64_t>(h.write_offset, 0, ctx_.group_limit);
         h.high_water = std::max<std::int64_t>(h.high_water, 0);
-        return rotated;
     }
 
     bool space_left(const Path& dir, std::int32_t min_free) {
@@ -306,7 +394,7 @@ private:
     GroupResult linear_group(const Path& dir, int g, std::int32_t min_free) {
         const GroupFiles f(dir, g);
         GroupHeader h;
-        open_group(f, false, h, false);
+        open_group(f, false, h);
         const std::int64_t end = h.write_offset + std::int64_t(data_.size());
         const bool full = end > ctx_.group_limit;
         if (full || (end > h.high_water && !space_left(dir, min_free))) {
@@ -319,7 +407,34 @@ private:
         return {kWritten, h.valid};
     }
 
-    void rotate(const GroupFiles& f, GroupHeader& h) {
+    // The group is left; answers the group where writing goes on. The steps are ordered so
+    // that a write cut anywhere leaves files that read in order and that the next write mends:
+    // - on to group g + 1: "csubdir.ind" records the move first, with the group's count as its
+    //   ".in1" holds it (readers take a group before the current one from its ".in1" while it
+    //   is there); then the group is rotated (finish_left_group ends a rotation cut short);
+    // - on from group 1, the directory being left: "csubdir.ind" records the group's count
+    //   without its older generation, and the group is rotated up to the rename. Its header
+    //   still counts the renamed records as the current ones, so readers keep them the newest
+    //   of the directory, until the directory step has recorded the moves in "cbufer.ind" and
+    //   "csubdir.ind" and rewrites the header last (finish_left_directory ends a cut one).
+    int leave_group(DirState& ds, const GroupFiles& f, int g, GroupHeader& h, bool full) {
+        const int next = group_after(ds.dir, g, full);
+        ds.index.group_count[std::size_t(g - 1)] = h.in1_count;
+        if (next > g) {
+            ds.index.current_group = next;
+            write_dir_index(ds);
+            rotate(f, h);
+        } else {
+            write_dir_index(ds);
+            rename_records(f, h);
+            ds.wrapped = g;
+        }
+        return next;
+    }
+
+    // A rotation up to the rename: the older generation dropped from the header, ".in1" cut to
+    // its counted records, ".in2" deleted, ".in1" renamed to ".in2".
+    void rename_records(const GroupFiles& f, GroupHeader& h) {
         if (h.in2_valid > 0) {
             h.valid -= h.in2_valid;
             h.in2_valid = 0;
@@ -328,32 +443,25 @@ private:
         io_.write_and_cut(f.in1, std::uint64_t(h.in1_count) * kFrameRecordSize, {});
         io_.remove_file(f.in2);
         io_.rename_file(f.in1, f.in2);
+    }
+
+    void rotate(const GroupFiles& f, GroupHeader& h) {
+        rename_records(f, h);
         h.in2_valid = h.in1_count;
         h.in1_count = 0;
         h.write_offset = 0;
         io_.write_file(f.in0, bytes_of(serialize(h)));
     }
 
-    // `first`: 0 for a later group of the directory step; for the group "csubdir.ind" names as
-    // the one where writing goes on, 1 when the write starts in this directory, 2 when it came
-    // from another one. Writing goes on only in a group that has a ".in1": a rotated current
-    // group in the starting directory was left by a write cut before it could move on to the
-    // next group (it counts as full); in a directory the write comes to, by a write cut
-    // before it could record the move to group 1.
-    GroupResult cyclic_group(const Path& dir, int g, std::int32_t min_free, int first) {
-        const GroupFiles f(dir, g);
+    GroupResult cyclic_group(DirState& ds, int g, std::int32_t min_free) {
+        const GroupFiles f(ds.dir, g);
         GroupHeader h;
-        if (open_group(f, true, h, first != 0) && first != 0) {
-            return {first == 1 ? kGroupFull : kLeftWrapped, h.valid};
-        }
+        open_group(f, true, h);
         const std::int64_t end = h.write_offset + std::int64_t(data_.size());
-        if (end > ctx_.group_limit) {
-            rotate(f, h);
-            return {kGroupFull, h.valid};
-        }
-        if (end > h.high_water && !space_left(dir, min_free)) {
-            rotate(f, h);
-            return {kNotWritten, h.valid};
+        const bool full = end > ctx_.group_limit;
+        if (full || (end > h.high_water && !space_left(ds.dir, min_free))) {
+            const int next = leave_group(ds, f, g, h, full);
+            return {full ? kGroupFull : kNotWritten, h.valid, next};
         }
         // Drop the older generation's records whose bytes the new frame overwrites, before
         // they are overwritten.

@@ -251,13 +251,26 @@ void ArchiveTest::expect_invariants() {
             EXPECT_EQ(count, h.valid) << "directory " << d << " group " << g;
             const auto in1 = file_bytes(dir / group_file_name(g, ".in1"));
             const auto in2 = file_bytes(dir / group_file_name(g, ".in2"));
-            if (allow_record_tails) {
+            if (ctx.settings.cyclic && (d != a.current_dir || g != di.current_group)) {
+                // A group is rotated as writing leaves it: a reader that takes a group's
+                // frames from its ".in1" whenever that file exists finds them.
+                EXPECT_FALSE(names.count(group_file_name(g, ".in1")))
+                    << "directory " << d << " group " << g << " left with an .in1";
+            }
+            // A group the writer left at a wrap by a write cut before it rewrote the header: no
+            // ".in1", the renamed records at the end of ".in2" still counted as ".in1" ones.
+            const bool renamed =
+                ctx.settings.cyclic && h.in1_count > 0 && !names.count(group_file_name(g, ".in1"));
+            const std::int64_t in2_kept = renamed ? h.in1_count : h.in2_valid;
+            if (renamed) {
+                EXPECT_EQ(h.in2_valid, 0);
+            } else if (allow_record_tails) {
                 EXPECT_GE(std::int64_t(in1.size() / kFrameRecordSize), h.in1_count);
             } else {
                 EXPECT_EQ(in1.size() % kFrameRecordSize, 0u);
                 EXPECT_EQ(std::int64_t(in1.size() / kFrameRecordSize), h.in1_count);
             }
-            EXPECT_LE(h.in2_valid, std::int64_t(in2.size() / kFrameRecordSize));
+            EXPECT_LE(in2_kept, std::int64_t(in2.size() / kFrameRecordSize));
             EXPECT_LE(h.write_offset, ctx.group_limit);
             const auto dat_size = host_io().file_size(dir / group_file_name(g, ".dat"));
             // Records of one file in writing order, inside the data file and the limit.
@@ -274,9 +287,11 @@ void ArchiveTest::expect_invariants() {
                     EXPECT_LE(prev_end, std::int64_t(*dat_size));
                 }
             };
-            check(in1, 0, h.in1_count);
+            if (!renamed) {
+                check(in1, 0, h.in1_count);
+            }
             const std::int64_t n2 = std::int64_t(in2.size() / kFrameRecordSize);
-            check(in2, n2 - h.in2_valid, n2);
+            check(in2, n2 - in2_kept, n2);
         }
         EXPECT_EQ(a.dir_count[std::size_t(d - 1)], sum) << "directory " << d;
     }

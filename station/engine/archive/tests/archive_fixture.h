@@ -76,8 +76,10 @@ protected:
     // Reads every position with the reader of the layout; checks each picture against its
     // number and returns the numbers in position order (-1 for a position not read).
     std::vector<int> read_all();
-    // Checks every invariant of the archive's files. With `allow_record_tails`, a ".in1" may hold
-    // bytes after its counted records (left by a cut write in a group not written since).
+    // Checks every invariant of the archive's files (in the cyclic layout, only the current
+    // group of the current directory may have an ".in1"). With `allow_record_tails`, a ".in1"
+    // may hold bytes after its counted records (left by a cut write in a group not written
+    // since).
     void expect_invariants();
     bool allow_record_tails = false;
 

@@ -134,17 +134,54 @@ TEST_F(ReaderTest, CyclicWrappedStartsAtTheOldestValidRecordOfTheCurrentGroup) {
 }
 
 TEST_F(ReaderTest, CyclicTwoDirectories) {
-    // Directory 1 is full and was left with group 1 current (with or without an empty .in1);
-    // writing goes on in directory 2, whose older generation is still there.
-    for (bool empty_in1 : {false, true}) {
-        SCOPED_TRACE(empty_in1);
+    // Directory 1 is full and was left with group 1 current; writing goes on in directory 2,
+    // whose older generation is still there. Directory 1's groups are in the newer part: a
+    // group's frames are its ".in1" when that file exists, else its ".in2". An empty ".in1" in
+    // a group that counts none is what an earlier build left where writing went on from group
+    // 1; by the rule alone its frames would read as nothing, so it reads as if it were not
+    // there. An ".in1" holding a record is the group's ".in1", however few it holds.
+    const auto raw = serialize(hand_record(99, 3000));
+    const struct {
+        const char* what;
+        bool present;                  // directory 1's c1.in1
+        std::vector<std::uint8_t> in1; // its bytes
+        std::vector<int> want;
+    } cases[] = {
+        {"no .in1", false, {}, {1, 2, 3, 4, 5, 10, 11, 12, 13, 14, 15}},
+        {"empty .in1 of an earlier build", true, {}, {1, 2, 3, 4, 5, 10, 11, 12, 13, 14, 15}},
+        {".in1 with one record",
+         true,
+         {raw.begin(), raw.end()},
+         {1, 2, 3, 4, 5, 99, -1, -1, 13, 14, 15}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         build(2, {{1, 1}, {2, 1}},
-              {{1, 1, {}, {10, 11, 12}, 3, empty_in1},
+              {{1, 1, {}, {10, 11, 12}, 3, false},
                {1, 2, {}, {13, 14}, 2, false},
                {2, 1, {15}, {0, 1, 2}, 2},
                {2, 2, {}, {3, 4, 5}, 3, false}});
-        EXPECT_EQ(numbering(true), (std::vector<int>{1, 2, 3, 4, 5, 10, 11, 12, 13, 14, 15}));
+        const Path in1 = dir_path(1) / "c1.in1";
+        std::filesystem::remove(in1);
+        if (c.present) {
+            put_file(in1, c.in1);
+            // The header counts what the file holds.
+            const std::int64_t n = std::int64_t(c.in1.size() / kFrameRecordSize);
+            put_file(dir_path(1) / "c1.in0", serialize(GroupHeader{3 + n, 4000, 0, n, 3}));
+        }
+        // The data of frame 99.
+        auto dat = file_bytes(dir_path(1) / "c1.dat");
+        std::copy_n(std::array<std::uint8_t, 4>{99, 0, 0xAA, 0x55}.begin(), 4, dat.begin() + 3000);
+        put_file(dir_path(1) / "c1.dat", dat);
+        EXPECT_EQ(numbering(true), c.want);
     }
+}
+
+TEST_F(ReaderTest, CyclicCurrentGroupWithoutIn1IsAllOlder) {
+    // The directory wrapped and writing goes on from group 1, not written since: group 1's
+    // frames, rotated, are the oldest, before group 2's.
+    build(1, {{1, 1}}, {{1, 1, {}, {10, 11, 12}, 3, false}, {1, 2, {}, {13, 14}, 2, false}});
+    EXPECT_EQ(numbering(true), (std::vector<int>{10, 11, 12, 13, 14}));
 }
 
 TEST_F(ReaderTest, LinearWalksDirectoriesThenGroups) {

@@ -244,7 +244,7 @@ TEST_F(ArchiveTest, BothWriteModesGiveTheSameFiles) {
     };
     const auto cached = run(true);
     const auto direct = run(false);
-    EXPECT_GT(cached.size(), 20u);
+    EXPECT_GE(cached.size(), 20u);
     EXPECT_TRUE(cached == direct);
 }
 
