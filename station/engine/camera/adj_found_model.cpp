@@ -811,13 +811,14 @@ void AdjFoundModel::RemSelect(int index) {
 }
 
 std::string AdjFoundModel::ChSelect(const std::string& text) {
-    used(Lang()[L::kChSelect]);
     ChanelWindow* w = Window();
     const bool number = !text.empty() && text.size() <= 2 && all_digits(text);
     const int board = number ? std::stoi(text) : 0;
     if (ValidChip(board) && ports_.ChipPresent[static_cast<std::size_t>(board - 1)]) {
         c_.ChText = std::to_string(board);
-        if (w != nullptr) {
+        // The list reports the same board again (chosen again, or the edit left): no change.
+        if (w != nullptr && w->ChNumber != board) {
+            used(Lang()[L::kChSelect]);
             w->ChNumber = board;
         }
     } else if (w != nullptr) {

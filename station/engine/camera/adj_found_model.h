@@ -203,7 +203,8 @@ public:
     void CamSelect(int index);
     void RemSelect(int index);
     // The board selector's text (chosen or typed). Only a present board 1..4 is taken;
-    // anything else keeps the window's board. Answers the text to show.
+    // anything else keeps the window's board. Only a new board is a change (its line,
+    // Modified). Answers the text to show.
     std::string ChSelect(const std::string& text);
     // InitBright: the picture bars from the tables at the window's camera.
     void InitBright();

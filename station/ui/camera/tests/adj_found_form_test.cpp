@@ -8,6 +8,7 @@
 #include "ui/common/qt_text.h"
 #include "ui/live/chanel_form.h"
 
+#include "base/dialog_log.h"
 #include "base/language.h"
 #include "live/tests/live_fakes.h"
 #include "manual_clock.h"
@@ -186,6 +187,50 @@ TEST_F(AdjFoundForm, ShowsEveryPageLoadedFromTheWindow) {
     EXPECT_TRUE(live.AdjFound.ShowsPicturePage);
     dialog->Pages()->setCurrentIndex(0);
     EXPECT_FALSE(live.AdjFound.ShowsPicturePage);
+}
+
+// The board list reports a choice and the end of an edit whether or not the board changed:
+// only a new board is logged and marks the dialog modified.
+TEST_F(AdjFoundForm, TheBoardSelectorLogsOnlyAChange) {
+    const std::string line = DialogLogText(base.LangList, 244, base.LangList[280], -1);
+    const struct {
+        const char* what;
+        QString text;
+        bool choose; // chosen from the list, else typed and the edit left
+        int board;
+        bool changed;
+    } cases[] = {
+        {"the same board chosen", "2", true, 2, false},
+        {"the edit left unchanged", "2", false, 2, false},
+        {"an absent board typed", "3", false, 2, false},
+        {"another board chosen", "1", true, 1, true},
+        {"another board typed", "1", false, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->Window().ChNumber = 2;
+        tolm_test::FindChild<QToolButton>(window, "FindBtn")->click();
+        ASSERT_TRUE(dialog);
+        dialog->Timer1Timer();
+        ASSERT_TRUE(dialog->Model().Ready());
+        const std::string before = Log();
+        auto* list = tolm_test::FindChild<QComboBox>(dialog, "ChSelectCB");
+        if (c.choose) {
+            const int index = list->findText(c.text);
+            ASSERT_GE(index, 0);
+            list->setCurrentIndex(index);
+            Q_EMIT list->activated(index);
+        } else {
+            list->lineEdit()->setText(c.text);
+            Q_EMIT list->lineEdit()->editingFinished();
+        }
+        EXPECT_EQ(window->Window().ChNumber, c.board);
+        EXPECT_EQ(list->currentText(), QString::number(c.board));
+        EXPECT_EQ(dialog->Model().Modified(), c.changed);
+        EXPECT_EQ(Log().find(line, before.size()) != std::string::npos, c.changed);
+        registry.Free(SettingsDialog::AdjFound);
+        drain_deletes();
+    }
 }
 
 TEST_F(AdjFoundForm, NumberEditsFilterKeysAndPastes) {
