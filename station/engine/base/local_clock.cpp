@@ -4,6 +4,8 @@
 
 #include <win32/sysinfo.h>
 
+#include <cstdio>
+
 namespace station {
 namespace {
 
@@ -18,6 +20,13 @@ LocalDateTime real_now() {
 
 LocalDateTime LocalNow(const BaseState& base) {
     return base.LocalClock ? base.LocalClock() : real_now();
+}
+
+std::string ShortDateTime(const LocalDateTime& t) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%02d.%02d.%04d %d:%02d:%02d", t.day, t.month, t.year, t.hour,
+                  t.minute, t.second);
+    return text;
 }
 
 long long DaysFromCivil(int year, int month, int day) {

@@ -2,6 +2,8 @@
 // `LocalClock` gives a source (a test fixes the date and time the station sees so).
 #pragma once
 
+#include <string>
+
 namespace station {
 
 struct LocalDateTime {
@@ -18,6 +20,9 @@ struct BaseState;
 
 // One reading of the station's clock.
 LocalDateTime LocalNow(const BaseState& base);
+
+// `t` in the system's short format, "dd.mm.yyyy h:mm:ss".
+std::string ShortDateTime(const LocalDateTime& t);
 
 // Days from 1 January 1970 to the given civil date (proleptic Gregorian; negative before).
 long long DaysFromCivil(int year, int month, int day);

@@ -10,9 +10,6 @@
 namespace station {
 namespace {
 
-static_assert(kChipCount == kChipCount && kCameraCount == kCameraCount &&
-              kMonitorCount == kMonitorCount);
-
 // A camera number as board control keeps it; 0 (never switched to) for one out of range.
 std::uint8_t camera_byte(int camera) {
     return ValidCamera(camera) ? static_cast<std::uint8_t>(camera) : 0;

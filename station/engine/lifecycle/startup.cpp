@@ -19,8 +19,6 @@
 #include <win32_owners/unique_handle.h>
 #include <win32_owners/write_all.h>
 
-#include <cstdio>
-
 namespace station {
 namespace {
 
@@ -35,14 +33,6 @@ void message_of_line(const LanguageList& lang, int line, const std::string& capt
 
 std::size_t chip_index(int k) {
     return static_cast<std::size_t>(k - 1);
-}
-
-// The current date and time in the system's short format, as the crash marker holds it.
-std::string short_date_time(const LocalDateTime& t) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d.%02d.%04d %d:%02d:%02d", t.day, t.month, t.year, t.hour,
-                  t.minute, t.second);
-    return text;
 }
 
 } // namespace
@@ -147,7 +137,7 @@ void StationStartup::create_crash_marker_or_report() {
     const win32_owners::UniqueHandle out(CreateFileA(
         marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (out) {
-        const std::string text = short_date_time(LocalNow(State.Base)) + "\r\n";
+        const std::string text = ShortDateTime(LocalNow(State.Base)) + "\r\n";
         win32_owners::write_all(out.get(), text.data(), text.size());
     }
 }

@@ -73,7 +73,5 @@ std::string RegChangeLine(int k, std::int32_t address, std::int32_t old, std::in
                           const std::string& time);
 std::string RiscChangeLine(int k, std::int32_t address, std::int32_t old, std::int32_t now,
                            const std::string& time);
-// The current local date and time as "dd.mm.yyyy h:mm:ss".
-std::string ShortDateTimeNow(const BaseState& base);
 
 } // namespace station
