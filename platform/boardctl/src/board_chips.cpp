@@ -8,15 +8,22 @@
 namespace boardctl {
 namespace {
 
-std::vector<bool> watched_decoder_registers() {
-    std::vector<bool> watched(kDecoderRegisters, true);
-    watched[kDstatus / 4] = false; // follows the video input by itself
-    return watched;
+// What the register watchdog compares: the decoder registers as the station and the library
+// set them up, not what changes by itself or what the kernel driver rewrites as it runs
+// capture.
+std::vector<std::uint32_t> compared_decoder_bits() {
+    std::vector<std::uint32_t> bits(kDecoderRegisters, 0xFF);
+    bits[kDstatus / 4] = 0; // follows the video input by itself
+    // The driver sets the two field-capture bits at every capture start and restart, clears
+    // them at every stop and rewrites the VBI bits with every DMA program; the rest of the
+    // register is set up once.
+    bits[kCapCtl / 4] = 0xFF & ~kCapCtlDriverBits;
+    return bits;
 }
 
 } // namespace
 
-Chip::Chip(int n) : number(n), registers(4, watched_decoder_registers()), program(4) {}
+Chip::Chip(int n) : number(n), registers(4, compared_decoder_bits()), program(4) {}
 
 Chip* chip_at(long index) {
     static std::array<Chip, kChips> chips{Chip(0), Chip(1), Chip(2), Chip(3)};

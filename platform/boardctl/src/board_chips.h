@@ -23,7 +23,7 @@ struct Chip {
     short last_error = 0;
     bool fast_rate = false;
     bool dma_stopped = false;
-    WordSnapshot registers; // the decoder registers, DSTATUS left out
+    WordSnapshot registers; // the decoder registers as set up (board_chips.cpp)
     WordSnapshot program;   // the DMA-program dump
 };
 

@@ -20,6 +20,7 @@ inline constexpr std::uint32_t kEVscaleHi = 0x04C;
 inline constexpr std::uint32_t kEVscaleLo = 0x050;
 inline constexpr std::uint32_t kOControl = 0x0AC;
 inline constexpr std::uint32_t kColorFmt = 0x0D4;
+inline constexpr std::uint32_t kCapCtl = 0x0DC;
 inline constexpr std::uint32_t kIntStat = 0x100;
 inline constexpr std::uint32_t kIntMask = 0x104;
 inline constexpr std::uint32_t kGpioDmaCtl = 0x10C;
@@ -37,6 +38,9 @@ inline constexpr std::uint32_t kRiscWords = 4096;
 inline constexpr std::uint32_t kIntI2cDone = 1u << 8;
 inline constexpr std::uint32_t kIntRiscIrq = 1u << 11; // enabled by the driver only while capturing
 inline constexpr std::uint32_t kIntRack = 1u << 25;
+
+// CAP_CTL: capture of the even and odd field (bits 0, 1) and VBI capture (bits 2, 3).
+inline constexpr std::uint32_t kCapCtlDriverBits = 0x0F;
 
 // GPIO_DMA_CTL.
 inline constexpr std::uint32_t kDmaFifoEnable = 1u << 0;

@@ -4,8 +4,8 @@
 
 namespace boardctl {
 
-WordSnapshot::WordSnapshot(std::uint32_t address_step, std::vector<bool> watched)
-    : step_(address_step), watched_(std::move(watched)) {}
+WordSnapshot::WordSnapshot(std::uint32_t address_step, std::vector<std::uint32_t> compared)
+    : step_(address_step), compared_(std::move(compared)) {}
 
 void WordSnapshot::take(std::span<const std::uint32_t> words) {
     words_.assign(words.begin(), words.end());
@@ -25,10 +25,8 @@ std::size_t WordSnapshot::compare(std::span<const std::uint32_t> words,
     }
     std::size_t n = 0;
     for (std::size_t i = 0; i < words.size() && n < out.size(); ++i) {
-        if (i < watched_.size() && !watched_[i]) {
-            continue;
-        }
-        if (words[i] != words_[i]) {
+        const std::uint32_t bits = i < compared_.size() ? compared_[i] : ~std::uint32_t(0);
+        if (((words[i] ^ words_[i]) & bits) != 0) {
             out[n++] = {static_cast<std::uint32_t>(i) * step_, words_[i], words[i]};
             words_[i] = words[i];
         }

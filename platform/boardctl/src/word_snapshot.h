@@ -1,6 +1,6 @@
 // A snapshot of register or program words and its comparison with a later reading: each
-// difference is reported once, as the word's address, the value kept and the value now, and the
-// snapshot takes the new value of every reported word.
+// difference in the compared bits of a word is reported once, as the word's address, the value
+// kept and the value now, and the snapshot takes the new value of every reported word.
 #pragma once
 
 #include <cstddef>
@@ -18,9 +18,9 @@ struct WordDifference {
 
 class WordSnapshot {
 public:
-    // `address_step`: address distance of successive words; `watched[i]` false leaves word i out
-    // of every comparison (an empty list watches every word).
-    explicit WordSnapshot(std::uint32_t address_step, std::vector<bool> watched = {});
+    // `address_step`: address distance of successive words; `compared[i]`: the bits of word i
+    // that count (0 leaves the word out; words past the list count in full).
+    explicit WordSnapshot(std::uint32_t address_step, std::vector<std::uint32_t> compared = {});
 
     bool taken() const { return taken_; }
     void take(std::span<const std::uint32_t> words);
@@ -33,7 +33,7 @@ public:
 
 private:
     std::uint32_t step_;
-    std::vector<bool> watched_;
+    std::vector<std::uint32_t> compared_;
     std::vector<std::uint32_t> words_;
     bool taken_ = false;
 };

@@ -4,6 +4,7 @@
 
 #include "machine/camera_code.h"
 
+#include <array>
 #include <vector>
 
 namespace boardctl_test {
@@ -127,6 +128,55 @@ TEST_F(StreamingTest, DmaStopHoldsTheRingAndStartResumesWithWholeFrames) {
     EXPECT_EQ(machine::read_camera_number(buffers_[static_cast<std::size_t>(next)]->data, kWidth,
                                           kHeight, machine::ColorFormat(kColor), true),
               kCamera);
+    EXPECT_EQ(hw().fault_count(), 0u);
+}
+
+// The register watchdog as the station runs it: a snapshot before every capture start,
+// comparisons while capture runs. The driver's own start, stop and restart of capture (the
+// ten-minute restart: stop, format reset, snapshot, start) are no change; a register changed
+// behind the library's back is, also in the capture-control bits the driver does not own.
+TEST_F(StreamingTest, WatchdogSeesCorruptionButNotTheDriversCaptureStartsAndStops) {
+    bring_up();
+    ASSERT_EQ(lib().I2CHWWrite2(0x4C, kCamera - 1, 0), 0);
+    device_ = open_device(0);
+    ASSERT_TRUE(set_format(device_, kColor, kWidth, kHeight));
+    const auto differences = [&] {
+        LONG a[16], o[16], n[16];
+        std::vector<std::array<LONG, 3>> found;
+        for (SHORT i = 0, count = lib().TarvoCompareRegs(a, o, n, 0); i < count; ++i) {
+            found.push_back({a[i], o[i], n[i]});
+        }
+        return found;
+    };
+    using Found = std::vector<std::array<LONG, 3>>;
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE(start);
+        lib().TarvoResetFormat(0);
+        lib().TarvoReadAllRegs(0);
+        ASSERT_NO_FATAL_FAILURE(
+            start_capture(device_, kColor, kWidth, kHeight, kWidth * 2 * kHeight));
+        ASSERT_TRUE(step_until_ready(1));
+        EXPECT_EQ(differences(), Found{});
+        ASSERT_TRUE(ioctl(device_, IOCTL_TARVO_STREAM_FINI, nullptr, 0, nullptr, 0));
+        hw().step_fields(2);
+        EXPECT_EQ(differences(), Found{});
+        buffers_.clear();
+    }
+
+    ASSERT_NO_FATAL_FAILURE(start_capture(device_, kColor, kWidth, kHeight, kWidth * 2 * kHeight));
+    struct Corruption {
+        std::uint32_t offset, value;
+    };
+    for (const Corruption& c : {Corruption{0x030, 0x40},    // contrast
+                                Corruption{0x0AC, 0x00},    // the odd field's control byte
+                                Corruption{0x0DC, 0x13}}) { // frame dithering, with capture on
+        SCOPED_TRACE(c.offset);
+        const auto old_value = static_cast<LONG>(hw().read_register(1, c.offset));
+        ASSERT_NE(old_value, static_cast<LONG>(c.value));
+        hw().write_register(1, c.offset, c.value);
+        EXPECT_EQ(differences(),
+                  (Found{{static_cast<LONG>(c.offset), old_value, static_cast<LONG>(c.value)}}));
+    }
     EXPECT_EQ(hw().fault_count(), 0u);
 }
 

@@ -70,7 +70,9 @@ DWORD WINAPI TarvoReadBridgePCIInfo();
 void WINAPI TarvoWriteBridgePCIInfo(DWORD value);
 
 // ---- Watchdog snapshots -----------------------------------------------------------------------
-// Takes the snapshot of the decoder registers (status left out).
+// Takes the snapshot of the decoder registers. Left out of it: the status register, and the
+// capture-control bits the kernel driver itself sets and clears as capture starts, stops and
+// restarts (CAP_CTL bits 3 to 0).
 void WINAPI TarvoReadAllRegs(LONG chip);
 // Compares the registers with the snapshot: up to 16 differences as register offset, value in
 // the snapshot and value now; answers their number. Each reported entry of the snapshot takes
