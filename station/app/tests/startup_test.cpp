@@ -31,7 +31,9 @@
 #include <QStyle>
 #include <QToolTip>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -170,7 +172,24 @@ protected:
     NoLive live_;
     NoNetwork network_;
     TestConfiguration configuration_;
-    NoStealth stealth_{window_};
+    // Stealth as the tests see it: hiding succeeds unless `can_hide` is false; `step` hears
+    // each call.
+    struct TestStealth : StealthPort {
+        bool can_hide = true;
+        std::function<void(const std::string&)> step;
+        bool EnterStealth() override {
+            if (step) {
+                step("enter stealth");
+            }
+            return can_hide;
+        }
+        void LeaveStealth() override {
+            if (step) {
+                step("leave stealth");
+            }
+        }
+    };
+    TestStealth stealth_;
 };
 
 TEST_F(Startup, MissingLanguageFileShowsTheMessageAndEndsBeforeAnythingElse) {
@@ -404,6 +423,68 @@ TEST_F(Startup, SecondStageSetsUpPresentChipsThenSwitchesTheMultiplexersInOrder)
                          "cycle timers", mux(0x00), mux(0x40), mux(0x10), mux(0x50), mux(0x20),
                          mux(0x60), mux(0x30), mux(0x70), "start capture 1", "start capture 3"}));
     s.FormClose();
+}
+
+// The middle of the second stage: the scheduled configuration is loaded (it sets the work log
+// and stealth at start), then the start line is written, then the station hides or shows
+// itself, and only then are the decoders set up.
+TEST_F(Startup, SecondStageLoadsTheConfigurationLogsTheStartThenStealthThenDecoders) {
+    FakeBoard& fake = install_board();
+    capture_.connects = {true, false, false, false};
+    struct Case {
+        bool stealth_stored;
+        bool can_hide;
+        std::vector<std::string> stealth_steps;
+    };
+    for (const Case& c : {Case{false, true, {"leave stealth"}}, Case{true, true, {"enter stealth"}},
+                          Case{true, false, {"enter stealth", "leave stealth"}}}) {
+        SCOPED_TRACE(c.stealth_stored ? (c.can_hide ? "hidden" : "cannot hide") : "shown");
+        fs::remove(program("20261210.rpt"));
+        // Each step notes first whether the start line is in the work log by then (the language
+        // texts are there from the first stage to the close).
+        bool line_seen = false;
+        const auto step = [&](const std::string& what) {
+            const std::string started = state_.Base.LangList[kLineStationStarted];
+            if (!line_seen && !started.empty() && log_file().find(started) != std::string::npos) {
+                line_seen = true;
+                mark("start line");
+            }
+            mark(what);
+        };
+        stealth_.can_hide = c.can_hide;
+        stealth_.step = step;
+        StationStartup& s = make([&](StationStartup& st) {
+            log_everything(st);
+            st.State.Settings.StealthAtStart = c.stealth_stored;
+            step("load configuration");
+        });
+        ASSERT_TRUE(s.FormCreate());
+        ASSERT_TRUE(s.Library.BoardControlOn());
+        fake.ClearCalls();
+        s.ConfigInitTimerTimer();
+        std::vector<std::string> steps;
+        for (const std::string& call : fake.calls) {
+            if (call.rfind("WriteDecoder", 0) == 0) {
+                steps.push_back("decoders");
+                break;
+            }
+            steps.push_back(call);
+        }
+        std::vector<std::string> want{"load configuration", "start line"};
+        want.insert(want.end(), c.stealth_steps.begin(), c.stealth_steps.end());
+        want.push_back("decoders");
+        std::vector<std::string> marked;
+        for (const std::string& step_name : steps) {
+            if (std::find(want.begin(), want.end(), step_name) != want.end()) {
+                marked.push_back(step_name);
+            }
+        }
+        EXPECT_EQ(marked, want);
+        EXPECT_EQ(s.State.StealthActive, c.stealth_stored && c.can_hide);
+        s.FormClose();
+        stealth_.step = nullptr;
+        configuration_.load = nullptr;
+    }
 }
 
 TEST_F(Startup, RelaysGoOffBeforeTheLibraryIsReleased) {
