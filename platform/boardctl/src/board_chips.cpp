@@ -33,7 +33,9 @@ Chip* chip_at(long index) {
     return &chips[static_cast<std::size_t>(index)];
 }
 
-void note_own_writes(Chip& chip, std::initializer_list<std::uint32_t> offsets) {
+namespace {
+
+void note_own(Chip& chip, std::initializer_list<std::uint32_t> offsets, std::uint32_t mask) {
     if (!chip.registers.taken()) {
         return;
     }
@@ -43,9 +45,19 @@ void note_own_writes(Chip& chip, std::initializer_list<std::uint32_t> offsets) {
     }
     for (std::uint32_t offset : offsets) {
         if (offset / 4 < kDecoderRegisters) {
-            chip.registers.update(offset / 4, words[offset / 4]);
+            chip.registers.update(offset / 4, words[offset / 4], mask);
         }
     }
+}
+
+} // namespace
+
+void note_own_writes(Chip& chip, std::initializer_list<std::uint32_t> offsets) {
+    note_own(chip, offsets, ~std::uint32_t(0));
+}
+
+void note_own_bits(Chip& chip, std::uint32_t offset, std::uint32_t mask) {
+    note_own(chip, {offset}, mask);
 }
 
 } // namespace boardctl

@@ -47,5 +47,8 @@ template <class R, class F> R on_chip(long index, R failed, F&& body) {
 // After the library itself wrote decoder registers: the register snapshot takes their values
 // now, so the comparison reports only changes made behind its back.
 void note_own_writes(Chip& chip, std::initializer_list<std::uint32_t> offsets);
+// The same for the bits `mask` of one register the library set: its other bits are still
+// compared with the snapshot.
+void note_own_bits(Chip& chip, std::uint32_t offset, std::uint32_t mask);
 
 } // namespace boardctl

@@ -21,6 +21,7 @@ inline constexpr std::uint32_t kEVscaleLo = 0x050;
 inline constexpr std::uint32_t kOControl = 0x0AC;
 inline constexpr std::uint32_t kColorFmt = 0x0D4;
 inline constexpr std::uint32_t kCapCtl = 0x0DC;
+inline constexpr std::uint32_t kDvsif = 0x0FC;
 inline constexpr std::uint32_t kIntStat = 0x100;
 inline constexpr std::uint32_t kIntMask = 0x104;
 inline constexpr std::uint32_t kGpioDmaCtl = 0x10C;

@@ -136,17 +136,6 @@ bool KernelDevice::set_format(std::uint32_t color_format, std::uint32_t width,
     return control(IOCTL_TARVO_SET_FORMAT, &request, sizeof request, nullptr, 0);
 }
 
-bool KernelDevice::set_color(std::uint32_t brightness, std::uint32_t saturation,
-                             std::uint32_t contrast) {
-    TARVO_COLOR request{};
-    request.size = sizeof request;
-    request.brightness = brightness;
-    request.saturation = saturation;
-    request.contrast = contrast;
-    request.flag = 0;
-    return control(IOCTL_TARVO_SET_COLOR, &request, sizeof request, nullptr, 0);
-}
-
 bool KernelDevice::is_bridge(bool& present) {
     std::uint32_t word = 0;
     DWORD bytes = 0;

@@ -32,7 +32,6 @@ public:
     bool read_risc(std::span<std::uint32_t> words);
     bool restart_dma();
     bool set_format(std::uint32_t color_format, std::uint32_t width, std::uint32_t height);
-    bool set_color(std::uint32_t brightness, std::uint32_t saturation, std::uint32_t contrast);
     bool is_bridge(bool& present);
     bool read_bridge(std::uint32_t& value);
     bool write_bridge(std::uint32_t value);

@@ -1,6 +1,9 @@
-// Picture controls and the decoder registers by offset. Contrast, brightness and saturation go
-// through the kernel driver's colour request, which takes all three: the two left unchanged are
-// read back from the chip's registers (the driver writes them losslessly).
+// Picture controls and the decoder registers by offset. Each picture control changes only its
+// own register bits (brightness BRIGHT; contrast CONTRAST_LO and bit 2 of both control bytes;
+// saturation SAT_U_LO, SAT_V_LO and bits 1 and 0 of both control bytes) and writes only what
+// differs from the chip's registers. The station sets a chip's saturation with every frame:
+// nothing else is rewritten then, so a value that is wrong for a moment (a control byte just
+// written back by a read-modify-write elsewhere) is never read back and made lasting.
 #include "board_chips.h"
 #include "chip_registers.h"
 #include "export.h"
@@ -8,38 +11,35 @@
 #include "tarvovfw/tarvovfw.h"
 
 #include <algorithm>
+#include <array>
 
 namespace boardctl {
 namespace {
-
-struct Picture {
-    std::uint32_t brightness, saturation, contrast;
-};
-
-bool read_picture(KernelDevice& device, Picture& p) {
-    std::uint32_t r[kAllRegisterWords];
-    if (!device.read_all_registers(r)) {
-        return false;
-    }
-    const std::uint32_t control = r[kEControl / 4];
-    // BRIGHT = brightness - 128; CONTRAST = 2 x contrast; SAT_U = 2 x saturation (9 bits each).
-    p.brightness = (r[kBright / 4] + 128) & 0xFF;
-    p.contrast = ((((control >> 2) & 1) << 8) | (r[kContrastLo / 4] & 0xFF)) / 2;
-    p.saturation = ((((control >> 1) & 1) << 8) | (r[kSatULo / 4] & 0xFF)) / 2;
-    return true;
-}
 
 std::uint32_t clamp_byte(LONG value) {
     return static_cast<std::uint32_t>(std::clamp<LONG>(value, 0, 255));
 }
 
-void set_picture(LONG index, LONG value, std::uint32_t Picture::*field) {
+// One register byte to set: the bits of `mask` to `bits`.
+struct RegisterBits {
+    std::uint32_t offset, mask, bits;
+};
+
+// Sets the bits `wanted(registers)` names on chip `index`, writing only the registers whose bits
+// differ; the watchdog's snapshot takes the bits written (the others of a register are still
+// watched).
+template <class F> void set_bits(LONG index, F&& wanted) {
     on_chip(index, 0, [&](Chip& c) {
-        Picture p{};
-        if (read_picture(c.device, p)) {
-            p.*field = clamp_byte(value);
-            c.device.set_color(p.brightness, p.saturation, p.contrast);
-            note_own_writes(c, {kBright, kContrastLo, kSatULo, kSatVLo, kEControl, kOControl});
+        std::uint32_t r[kAllRegisterWords];
+        if (!c.device.read_all_registers(r)) {
+            return 0;
+        }
+        for (const RegisterBits& w : wanted(r)) {
+            const std::uint32_t now = r[w.offset / 4] & 0xFF;
+            const std::uint32_t value = (now & ~w.mask) | (w.bits & w.mask);
+            if (value != now && c.device.write_register(w.offset, value)) {
+                note_own_bits(c, w.offset, w.mask);
+            }
         }
         return 0;
     });
@@ -71,15 +71,37 @@ TARVO_EXPORT void WINAPI TarvoSetVideoSource(LONG connector, LONG chip) {
 }
 
 TARVO_EXPORT void WINAPI TarvoSetContrast(LONG value, LONG chip) {
-    set_picture(chip, value, &Picture::contrast);
+    // CONTRAST = 2 x contrast, 9 bits.
+    const std::uint32_t con = clamp_byte(value) * 2;
+    const std::uint32_t high = ((con >> 8) & 1) << 2;
+    set_bits(chip, [&](const std::uint32_t*) {
+        return std::array<RegisterBits, 3>{
+            {{kContrastLo, 0xFF, con & 0xFF}, {kEControl, 0x04, high}, {kOControl, 0x04, high}}};
+    });
 }
 
 TARVO_EXPORT void WINAPI TarvoSetBrightness(LONG value, LONG chip) {
-    set_picture(chip, value, &Picture::brightness);
+    // BRIGHT = brightness - 128, a signed byte.
+    const std::uint32_t bright = (clamp_byte(value) - 128) & 0xFF;
+    set_bits(chip, [&](const std::uint32_t*) {
+        return std::array<RegisterBits, 1>{{{kBright, 0xFF, bright}}};
+    });
 }
 
 TARVO_EXPORT void WINAPI TarvoSetSaturation(LONG value, LONG chip) {
-    set_picture(chip, value, &Picture::saturation);
+    // The gains as the kernel driver's colour request sets them: SAT_U = 2 x saturation and,
+    // with the decoder in its normal video mode, SAT_V = 180/254 of it (9 bits each).
+    const std::uint32_t saturation = clamp_byte(value);
+    set_bits(chip, [&](const std::uint32_t* r) {
+        const std::uint32_t u = saturation * 2;
+        const std::uint32_t v =
+            (r[kDvsif / 4] & 7) == 0 ? saturation * 2 * 180 / 254 : saturation * 2;
+        const std::uint32_t high = ((u >> 8) & 1) << 1 | ((v >> 8) & 1);
+        return std::array<RegisterBits, 4>{{{kSatULo, 0xFF, u & 0xFF},
+                                            {kSatVLo, 0xFF, v & 0xFF},
+                                            {kEControl, 0x03, high},
+                                            {kOControl, 0x03, high}}};
+    });
 }
 
 TARVO_EXPORT void WINAPI TarvoSetHue(LONG value, LONG chip) {

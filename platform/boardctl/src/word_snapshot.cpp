@@ -12,9 +12,9 @@ void WordSnapshot::take(std::span<const std::uint32_t> words) {
     taken_ = true;
 }
 
-void WordSnapshot::update(std::size_t index, std::uint32_t value) {
+void WordSnapshot::update(std::size_t index, std::uint32_t value, std::uint32_t mask) {
     if (taken_ && index < words_.size()) {
-        words_[index] = value;
+        words_[index] = (words_[index] & ~mask) | (value & mask);
     }
 }
 

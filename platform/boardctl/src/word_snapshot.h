@@ -25,8 +25,9 @@ public:
     bool taken() const { return taken_; }
     void take(std::span<const std::uint32_t> words);
     void forget() { taken_ = false; }
-    // Replaces one kept word (a change the owner made itself); nothing without a snapshot.
-    void update(std::size_t index, std::uint32_t value);
+    // Replaces the bits `mask` of one kept word (a change the owner made itself); nothing
+    // without a snapshot.
+    void update(std::size_t index, std::uint32_t value, std::uint32_t mask = ~std::uint32_t(0));
     // Writes up to out.size() differences in word order and answers their number; 0 without a
     // snapshot or for a reading of another length.
     std::size_t compare(std::span<const std::uint32_t> words, std::span<WordDifference> out);

@@ -46,6 +46,38 @@ TEST_F(PictureTest, ContrastBrightnessAndHueKeepTheRest) {
     EXPECT_EQ(reg(0x034), 0x90u);
 }
 
+// The station sets each chip's saturation with every frame. A control byte that is wrong for a
+// moment (written back by a read-modify-write that read it at the wrong time) must not be read
+// back into the contrast and made lasting: the saturation call sets only the saturation bits,
+// so the contrast stays as the capture driver set it, and what changed behind the library's
+// back stays visible to the watchdog.
+TEST_F(PictureTest, SaturationNeverCarriesAMomentaryControlByteIntoTheContrast) {
+    bring_up();
+    // The capture driver's colour request at its start: brightness, saturation, contrast 128.
+    HANDLE device = open_device(0);
+    TARVO_COLOR colour{};
+    colour.size = sizeof colour;
+    colour.brightness = colour.saturation = colour.contrast = 128;
+    ASSERT_TRUE(ioctl(device, IOCTL_TARVO_SET_COLOR, &colour, sizeof colour, nullptr, 0));
+    ASSERT_EQ(reg(0x030), 0u); // contrast 256: its ninth bit is in the control bytes
+    ASSERT_EQ(reg(0x02C) & 0x7, 0x6u);
+    ASSERT_EQ(reg(0x0AC) & 0x7, 0x6u);
+    lib().TarvoReadAllRegs(0);
+
+    hw().write_register(1, 0x02C, reg(0x02C) & ~0x7u); // the even copy's ninth bits lost
+    for (int frame = 0; frame < 3; ++frame) {
+        lib().TarvoSetSaturation(128, 0);
+    }
+    EXPECT_EQ(reg(0x030), 0u);
+    EXPECT_EQ(reg(0x0AC) & 0x7, 0x6u) << "the odd field lost its contrast";
+    EXPECT_EQ(reg(0x02C) & 0x3, 0x2u) << "the saturation bits are set again";
+    LONG a[16], o[16], n[16];
+    ASSERT_EQ(lib().TarvoCompareRegs(a, o, n, 0), 1);
+    EXPECT_EQ(a[0], 0x02C);
+    EXPECT_EQ(o[0] & 0x7, 0x6);
+    EXPECT_EQ(n[0] & 0x7, 0x2);
+}
+
 TEST_F(PictureTest, DecoderRegistersByOffset) {
     bring_up();
     lib().WriteDecoder(0x40, 0x20, 0);
