@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -125,6 +126,61 @@ TEST_F(LiveForms, CameraWindowLayoutCaptionAndMenu) {
     f->Window().CamNumber = 9;
     f->MonSelectMenu()->actions()[2]->trigger();
     EXPECT_EQ(board.monitors, (std::vector<std::tuple<int, int>>{{3, 9}}));
+}
+
+namespace {
+
+// How a button looks: its mean grey level and how many strongly red pixels it shows.
+struct Look {
+    double grey = 0;
+    int red = 0;
+};
+
+Look look_of(QWidget& button) {
+    const QImage image = button.grab().toImage();
+    Look look;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            look.grey += qGray(c.rgb());
+            look.red += c.red() > 150 && c.green() < 80 && c.blue() < 80;
+        }
+    }
+    look.grey /= std::max(1, image.width() * image.height());
+    return look;
+}
+
+} // namespace
+
+// The side bar's buttons carry pictures: a red record mark and a settings mark that differ; a
+// latched record button is clearly darker, a disabled one grey. At the window's smallest and a
+// large size alike (the buttons keep the side bar's width).
+TEST_F(LiveForms, CameraWindowButtonsShowWhatTheyDo) {
+    TFormChanel* f = AddChanelClick(live, hooks, &owner);
+    ASSERT_NE(f, nullptr);
+    for (const QSize size : {QSize(120, 90), QSize(800, 600)}) {
+        SCOPED_TRACE(size.width());
+        f->resize(size);
+        ASSERT_TRUE(tolm_test::WaitExposed(*f));
+        QCoreApplication::processEvents();
+        QToolButton* write = f->WriteBtn();
+        QToolButton* find = f->FindBtn();
+        ASSERT_FALSE(write->icon().isNull());
+        ASSERT_FALSE(find->icon().isNull());
+        write->setEnabled(true);
+        write->setChecked(false);
+        const Look up = look_of(*write);
+        EXPECT_GT(up.red, 10);
+        EXPECT_EQ(look_of(*find).red, 0);
+        write->setChecked(true);
+        const Look down = look_of(*write);
+        EXPECT_GT(up.grey - down.grey, 25.0) << "latched: " << down.grey << " up: " << up.grey;
+        write->setChecked(false);
+        write->setEnabled(false);
+        EXPECT_EQ(look_of(*write).red, 0);
+        write->setEnabled(true);
+    }
+    tolm_test::SaveScreenshot(*f, tolm_test::ShotsDir(), "camera_window_buttons.png");
 }
 
 TEST_F(LiveForms, FramesAreDrawnOnThePanel) {

@@ -1,6 +1,7 @@
 #include "adj_found_form.h"
 
 #include "camera/adj_found_lines.h"
+#include "ui/common/button_pictures.h"
 #include "ui/common/ok_cancel_row.h"
 #include "ui/common/qt_text.h"
 
@@ -221,11 +222,15 @@ QWidget* TFormAdjFound::detection_page() {
     auto* pg = new QGridLayout(points_gb_);
     b1_ = new QPushButton(points_gb_);
     b1_->setObjectName("B1");
-    b1_->setFixedWidth(28);
+    b1_->setFixedSize(28, 28);
+    b1_->setIcon(ButtonIcon(ButtonPicture::PointGrid));
+    b1_->setIconSize(QSize(20, 20));
     label2_ = label("Label2", points_gb_);
     b2_ = new QPushButton(points_gb_);
     b2_->setObjectName("B2");
-    b2_->setFixedWidth(28);
+    b2_->setFixedSize(28, 28);
+    b2_->setIcon(ButtonIcon(ButtonPicture::NoPoints));
+    b2_->setIconSize(QSize(20, 20));
     label3_ = label("Label3", points_gb_);
     label5_ = label("Label5", points_gb_);
     label10_ = label("Label10", points_gb_);

@@ -3,6 +3,7 @@
 #include "base/language.h"
 #include "access/rights.h"
 #include "base/language_lines.h"
+#include "ui/common/button_pictures.h"
 #include "ui/common/qt_text.h"
 
 #include <vfw/drawdib.h>
@@ -300,6 +301,8 @@ void TFormChanel::layout_buttons() {
     const int h = panel2_->height();
     find_btn_->setGeometry(1, h - side - 1, side, side);
     write_btn_->setGeometry(1, h - side - side - 1, side, side);
+    SetButtonPicture(*find_btn_, ButtonPicture::Settings);
+    SetButtonPicture(*write_btn_, ButtonPicture::Record);
 }
 
 void TFormChanel::keyPressEvent(QKeyEvent* e) {
