@@ -6,6 +6,7 @@
 
 #include "disk_write_fixture.h"
 #include "event_loop.h"
+#include "notice_on_screen.h"
 #include "widget_input.h"
 #include "x_screen.h"
 
@@ -218,7 +219,7 @@ TEST_F(DiskWriteModeForm, FreedDuringTheQuestionErasesNothing) {
 
 // What the X server shows when the archive is erased: the notice's heading, yellow with dark
 // text, over the dialog. A grab of the whole screen from inside the clear; the screenshot is
-// build/screenshots/notice_over_disk_write_mode.png.
+// build/screenshots/tests/xcb/notice_over_disk_write_mode.png.
 TEST_F(DiskWriteModeForm, TheNoticeIsOnTheScreenWhenTheClearRuns) {
     if (!tolm_test::OnXServer()) {
         GTEST_SKIP() << "what is on the screen needs the X server";
@@ -228,28 +229,13 @@ TEST_F(DiskWriteModeForm, TheNoticeIsOnTheScreenWhenTheClearRuns) {
     QImage screen;
     QRect heading;
     after_clear = [&] {
-        ASSERT_NE(notice.FormInfo(), nullptr);
-        QLabel* text1 = notice.FormInfo()->Text1();
-        heading = QRect(text1->mapToGlobal(QPoint(0, 0)), text1->size());
+        heading = station::test::NoticeHeadingOnScreen(notice);
         screen = tolm_test::GrabScreen();
         tolm_test::SaveScreen("notice_over_disk_write_mode.png");
     };
     form->OKBtn()->click();
     ASSERT_TRUE(tolm_test::RunLoopUntil([this] { return !notice.WorkPending(); }));
-    ASSERT_FALSE(screen.isNull());
-    ASSERT_TRUE(screen.rect().contains(heading)) << "heading off the screen";
-    int yellow = 0;
-    int dark = 0;
-    for (int y = heading.top(); y <= heading.bottom(); ++y) {
-        for (int x = heading.left(); x <= heading.right(); ++x) {
-            const QColor c = screen.pixelColor(x, y);
-            yellow += c.red() > 230 && c.green() > 230 && c.blue() < 40;
-            dark += c.red() < 80 && c.green() < 80 && c.blue() < 80;
-        }
-    }
-    const int area = heading.width() * heading.height();
-    EXPECT_GT(yellow, area / 2) << "the notice's face is not on the screen";
-    EXPECT_GT(dark, 20) << "the heading's text is not on the screen";
+    EXPECT_TRUE(station::test::NoticeHeadingPainted(screen, heading));
     EXPECT_EQ(ArchiveFiles(), 0);
 }
 

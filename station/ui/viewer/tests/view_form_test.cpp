@@ -4,7 +4,10 @@
 // alarm frame zoomed and of a remote frame (build/screenshots/viewer_*.png).
 #include "ui/viewer/view_form.h"
 
+#include "event_loop.h"
+#include "notice_on_screen.h"
 #include "view_fixture.h"
+#include "x_screen.h"
 
 #include "ui/common/qt_text.h"
 #include "viewer/view_time.h"
@@ -226,6 +229,43 @@ TEST_F(ViewForm, ARequestArmedAgainInsideAnAnswerGetsTheWholeTimeOut) {
     ASSERT_EQ(model->Search(), SearchStage::WaitLast);
     ASSERT_TRUE(req.isActive());
     EXPECT_GT(req.remainingTime(), kReqTimeoutMs - 100);
+}
+
+// The viewer's clear on the X server: when the archive is erased, the notice is on the screen
+// over the viewer (a grab of the whole screen from inside the clear;
+// build/screenshots/tests/xcb/notice_over_viewer.png).
+TEST_F(ViewForm, TheNoticeIsOnTheScreenWhenTheViewerClears) {
+    if (!tolm_test::OnXServer()) {
+        GTEST_SKIP() << "what is on the screen needs the X server";
+    }
+    InfoNotice notice;
+    QImage screen;
+    QRect heading;
+    ViewHost host = Host();
+    host.ShowNoticeThen = [&notice](const std::string& h, const std::string& m,
+                                    std::function<void()> work) {
+        notice.ShowNoticeThen(h, m, std::move(work));
+    };
+    host.FreeNotice = [&notice] { notice.Free(); };
+    host.AfterClear = [&] {
+        heading = test::NoticeHeadingOnScreen(notice);
+        screen = tolm_test::GrabScreen();
+        tolm_test::SaveScreen("notice_over_viewer.png");
+        ++afterClear;
+    };
+    ViewModel viewer(host);
+    ctx.viewer = &viewer.Positions;
+    {
+        TViewForm shown(viewer, hooks);
+        shown.show();
+        ASSERT_TRUE(tolm_test::WaitExposed(shown));
+        ASSERT_TRUE(tolm_test::RunLoopUntil([&viewer] { return !viewer.Controls.Playing; }));
+        shown.Button("CLRBut")->click();
+        ASSERT_TRUE(tolm_test::RunLoopUntil([&] { return afterClear == 1 && !viewer.Clearing(); }));
+        EXPECT_TRUE(test::NoticeHeadingPainted(screen, heading));
+        EXPECT_EQ(notice.FormInfo(), nullptr);
+    }
+    ctx.viewer = &model->Positions;
 }
 
 TEST_F(ViewForm, ScreenshotsOfALocalAlarmFrameZoomedAndOfARemoteFrame) {
