@@ -4,7 +4,8 @@
 #     [FILE_TYPE APP|DLL|DRV]                                default APP for programs, else DLL
 #     [VERSION_STRINGS <name>=<text>...]                     e.g. "FileDescription=..."
 #     [STRINGS <id>=<text>...]                               the string table of LoadStringA
-#     [DIALOGS <file>...])                                   dialog templates of DialogBoxParamA
+#     [DIALOGS <file>...]                                    dialog templates of DialogBoxParamA
+#     [ICONS <id>=<file.ico>...])                            icons of LoadIconA
 # A dialog file holds "dialog", "font" and "control" lines as the resource compiler reads them
 # (platform/win32/tools/resource_compiler.cpp); "#" starts a comment line.
 # Gives a program or module its version information and string table: a resource block (texts
@@ -14,7 +15,7 @@
 function(tolm_embed_resources target)
     # PARSE_ARGV keeps the texts exactly as written (no second escape pass).
     cmake_parse_arguments(PARSE_ARGV 1 R "" "TRANSLATION;FILE_VERSION;PRODUCT_VERSION;FILE_TYPE"
-                          "VERSION_STRINGS;STRINGS;DIALOGS")
+                          "VERSION_STRINGS;STRINGS;DIALOGS;ICONS")
     set(lines "")
     if(R_TRANSLATION)
         string(APPEND lines "translation ${R_TRANSLATION}\n")
@@ -51,12 +52,21 @@ function(tolm_embed_resources target)
     foreach(file IN LISTS R_DIALOGS)
         get_filename_component(file "${file}" ABSOLUTE)
         set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${file}")
-        file(STRINGS "${file}" dialog_lines)
+        file(STRINGS "${file}" dialog_lines ENCODING UTF-8)
         foreach(item IN LISTS dialog_lines)
             if(NOT item MATCHES "^#")
                 string(APPEND lines "${item}\n")
             endif()
         endforeach()
+    endforeach()
+    set(icon_files "")
+    foreach(item IN LISTS R_ICONS)
+        if(NOT item MATCHES "^([0-9]+)=(.+)$")
+            message(FATAL_ERROR "tolm_embed_resources: ICONS needs <id>=<file>")
+        endif()
+        get_filename_component(file "${CMAKE_MATCH_2}" ABSOLUTE)
+        string(APPEND lines "icon ${CMAKE_MATCH_1} ${file}\n")
+        list(APPEND icon_files "${file}")
     endforeach()
 
     set(description ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.txt)
@@ -64,7 +74,7 @@ function(tolm_embed_resources target)
     file(GENERATE OUTPUT ${description} CONTENT "${lines}")
     add_custom_command(OUTPUT ${source}
                        COMMAND tolm_rsrcgen ${description} ${source}
-                       DEPENDS tolm_rsrcgen ${description}
+                       DEPENDS tolm_rsrcgen ${description} ${icon_files}
                        COMMENT "Resources of ${target}"
                        VERBATIM)
     target_sources(${target} PRIVATE ${source})

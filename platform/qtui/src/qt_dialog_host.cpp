@@ -1,6 +1,7 @@
 #include "platform/qt_dialog_host.h"
 
 #include "platform/cp1251.h"
+#include "platform/icons.h"
 
 #include "win32/dialog_box.h"
 #include "win32/dialogs.h"
@@ -12,10 +13,13 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -162,6 +166,20 @@ public:
     }
     ~HostedDialog() override { hosted().erase(dialog_.hwnd()); }
 
+    // Shows control `hwnd` as it is now and paints it, if it is one of this dialog's.
+    bool paint_now(HWND hwnd) {
+        for (const Shown& s : widgets_) {
+            if (s.control->hwnd() == hwnd) {
+                show_control(*s.control, s.widget);
+                if (isVisible()) {
+                    s.widget->repaint();
+                }
+                return true;
+            }
+        }
+        return false;
+    }
+
     void reject() override {
         dialog_.close();
         after_action();
@@ -199,8 +217,17 @@ private:
         }
         case Kind::group_box:
             return new QGroupBox(text_of(c.text()), this);
-        case Kind::static_text:
-            return new QLabel(label_text(c.text()), this);
+        case Kind::static_text: {
+            auto* l = new QLabel(label_text(c.text()), this);
+            if (c.style() & 0x0001u) { // SS_CENTER: centred lines, broken between words
+                l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+                l->setWordWrap(true);
+            }
+            if (c.style() & 0x00800000u) { // WS_BORDER
+                l->setFrameStyle(QFrame::Box | QFrame::Plain);
+            }
+            return l;
+        }
         case Kind::edit: {
             auto* e = new QLineEdit(this);
             e->setReadOnly((c.style() & 0x0800u) != 0);
@@ -312,6 +339,17 @@ private:
         if (windowTitle() != caption) {
             setWindowTitle(caption);
         }
+        HICON icon = dialog_.icon(ICON_BIG) ? dialog_.icon(ICON_BIG) : dialog_.icon(ICON_SMALL);
+        if (icon != icon_) {
+            icon_ = icon;
+            const auto picture = icon_picture(icon);
+            setWindowIcon(picture
+                              ? QIcon(QPixmap::fromImage(
+                                    QImage(reinterpret_cast<const uchar*>(picture->argb.data()),
+                                           picture->width, picture->height, QImage::Format_ARGB32)
+                                        .copy()))
+                              : QIcon());
+        }
         for (const Shown& s : widgets_) {
             show_control(*s.control, s.widget);
         }
@@ -396,6 +434,7 @@ private:
     DialogUnits units_;
     std::vector<Shown> widgets_;
     QTimer check_;
+    HICON icon_ = nullptr;
     bool refreshing_ = false;
 };
 
@@ -412,6 +451,17 @@ void QtDialogHost::run(Dialog& dialog, HWND owner) {
     HostedDialog shown(dialog, parent);
     if (!dialog.ended()) {
         shown.exec();
+    }
+}
+
+void QtDialogHost::paint_now(HWND control) {
+    if (qApp == nullptr || QThread::currentThread() != qApp->thread()) {
+        return;
+    }
+    for (const auto& [hwnd, shown] : hosted()) {
+        if (shown->paint_now(control)) {
+            return;
+        }
     }
 }
 

@@ -164,6 +164,10 @@ LRESULT ControlWindow::send(UINT msg, WPARAM wparam, LPARAM lparam) {
     switch (msg) {
     case WM_SETTEXT:
         text_ = text_of(lparam);
+        if (kind_ == Kind::static_text) {
+            // A static control paints its new text at once, even in a thread busy with work.
+            dialog_host()->paint_now(hwnd_);
+        }
         return TRUE;
     case WM_GETTEXT: {
         auto* out = reinterpret_cast<char*>(lparam);

@@ -57,6 +57,14 @@ public:
         }
         case WM_GETTEXTLENGTH:
             return LRESULT(caption_.size());
+        case WM_SETICON: {
+            HICON& slot = wparam == ICON_BIG ? big_icon_ : small_icon_;
+            HICON previous = slot;
+            slot = reinterpret_cast<HICON>(lparam);
+            return reinterpret_cast<LRESULT>(previous);
+        }
+        case WM_GETICON:
+            return reinterpret_cast<LRESULT>(icon(wparam));
         default:
             return proc_(hwnd_, msg, wparam, lparam);
         }
@@ -71,6 +79,7 @@ public:
     int point_size() const override { return point_size_; }
     int width() const override { return width_; }
     int height() const override { return height_; }
+    HICON icon(WPARAM which) const override { return which == ICON_BIG ? big_icon_ : small_icon_; }
     std::vector<const DialogControl*> controls() const override {
         std::vector<const DialogControl*> out;
         for (const auto& c : controls_) {
@@ -185,6 +194,7 @@ private:
     int point_size_, width_, height_;
     DLGPROC proc_;
     HWND hwnd_ = nullptr;
+    HICON big_icon_ = nullptr, small_icon_ = nullptr;
     std::vector<std::shared_ptr<ControlWindow>> controls_;
     bool ended_ = false;
     INT_PTR result_ = 0;

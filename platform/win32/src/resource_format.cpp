@@ -138,6 +138,17 @@ std::vector<std::uint8_t> serialise(const Block& block) {
         });
         ++count;
     }
+    for (const Icon& icon : block.icons) {
+        record(out, kIcon, [&] {
+            put32(out, icon.id);
+            put16(out, icon.width);
+            put16(out, icon.height);
+            for (std::uint32_t pixel : icon.pixels) {
+                put32(out, pixel);
+            }
+        });
+        ++count;
+    }
     const std::uint32_t length = std::uint32_t(out.size());
     for (int i = 0; i < 4; ++i) {
         out[8 + i] = std::uint8_t(length >> (8 * i));
@@ -266,6 +277,25 @@ std::optional<DialogTemplate> dialog_at(std::span<const std::uint8_t> b, const R
     return d;
 }
 
+std::optional<Icon> icon_at(std::span<const std::uint8_t> b, const Record& r) {
+    if (r.kind != kIcon || r.size < 8) {
+        return std::nullopt;
+    }
+    Icon icon;
+    icon.id = get32(b, r.payload);
+    icon.width = get16(b, r.payload + 4);
+    icon.height = get16(b, r.payload + 6);
+    const std::size_t count = std::size_t(icon.width) * icon.height;
+    if ((r.size - 8) / 4 < count) {
+        return std::nullopt;
+    }
+    icon.pixels.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        icon.pixels[i] = get32(b, r.payload + 8 + 4 * i);
+    }
+    return icon;
+}
+
 std::optional<Block> parse(std::span<const std::uint8_t> bytes) {
     const auto recs = records(bytes);
     if (!recs) {
@@ -312,6 +342,14 @@ std::optional<Block> parse(std::span<const std::uint8_t> bytes) {
                 return std::nullopt;
             }
             block.dialogs.push_back(std::move(*d));
+            break;
+        }
+        case kIcon: {
+            auto icon = icon_at(bytes, r);
+            if (!icon) {
+                return std::nullopt;
+            }
+            block.icons.push_back(std::move(*icon));
             break;
         }
         default: // unknown kinds are skipped, so later kinds can be added

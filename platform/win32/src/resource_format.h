@@ -1,7 +1,7 @@
 // The resource block a module carries in its ELF section ".tolm_rsrc": version information,
-// a string table and dialog templates, with every text in UTF-16LE so that one character can be
-// patched in a copy of the file. All numbers little-endian; every record starts at a multiple of 4,
-// so every text sits at an even offset of the file.
+// a string table, dialog templates and icons, with every text in UTF-16LE so that one character can
+// be patched in a copy of the file. All numbers little-endian; every record starts at a multiple of
+// 4, so every text sits at an even offset of the file.
 //
 //   block header (16 bytes)
 //     0  "TOLMRSRC"                 marker
@@ -9,7 +9,7 @@
 //     12 u32 record count
 //   record (each)
 //     0  u16 kind                   1 fixed info, 2 translations, 3 version text, 4 string,
-//                                   5 dialog
+//                                   5 dialog, 6 icon
 //     2  u16 0
 //     4  u32 record length          bytes, this header included, a multiple of 4
 //     8  payload, zero-padded to the record length
@@ -27,6 +27,8 @@
 //        control: u32 identifier, u16 kind (DialogControl::Kind), u16 text length, u32 style
 //        (Win32 style bits), i16 x, y, width, height, the text and a zero character, padded
 //        to 4
+//     6  icon: u32 identifier, u16 width, u16 height (pixels), then the pixels row by row from
+//        the top, each a u32 0xAARRGGBB
 //
 // A module carries at most one block (the first one in the section counts).
 #pragma once
@@ -53,6 +55,7 @@ enum Kind : std::uint16_t {
     kVersionText = 3,
     kString = 4,
     kDialog = 5,
+    kIcon = 6,
 };
 
 struct Translation {
@@ -100,12 +103,19 @@ struct DialogTemplate {
     std::vector<DialogControl> controls;
 };
 
+struct Icon {
+    std::uint32_t id = 0;
+    std::uint16_t width = 0, height = 0;
+    std::vector<std::uint32_t> pixels; // 0xAARRGGBB, rows from the top
+};
+
 struct Block {
     std::optional<std::array<std::uint32_t, 13>> fixed_info;
     std::vector<Translation> translations;
     std::vector<VersionText> version_texts;
     std::vector<StringEntry> strings;
     std::vector<DialogTemplate> dialogs;
+    std::vector<Icon> icons;
 };
 
 std::vector<std::uint8_t> serialise(const Block& block);
@@ -130,6 +140,7 @@ std::optional<Block> parse(std::span<const std::uint8_t> bytes);
 std::optional<VersionText> version_text_at(std::span<const std::uint8_t> bytes, const Record& r);
 std::optional<StringEntry> string_at(std::span<const std::uint8_t> bytes, const Record& r);
 std::optional<DialogTemplate> dialog_at(std::span<const std::uint8_t> bytes, const Record& r);
+std::optional<Icon> icon_at(std::span<const std::uint8_t> bytes, const Record& r);
 
 // The raw block of the ELF file at `path` (its ".tolm_rsrc" section, checked), or nullopt.
 std::optional<std::vector<std::uint8_t>> read_block(const std::filesystem::path& path);

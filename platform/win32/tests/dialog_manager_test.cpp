@@ -2,11 +2,13 @@
 // test_dialogs.dlg), the control messages, the notifications an operator's actions send,
 // nested dialogs and the end of a session.
 #include "platform/dialog_script.h"
+#include "platform/icons.h"
 #include "resource_format.h"
 #include "test_dialog_procs.h"
 #include "win32/dialog_box.h"
 #include "win32/dialogs.h"
 #include "win32/errors.h"
+#include "win32/resources.h"
 #include "win32/threads.h"
 
 #include <gtest/gtest.h>
@@ -336,6 +338,60 @@ TEST_F(DialogManagerTest, DisabledAndHiddenControlsIgnoreTheOperator) {
         EXPECT_FALSE(d.control(120)->checked());
     });
     EXPECT_TRUE(log.commands.empty());
+}
+
+TEST_F(DialogManagerTest, IconsOfTheResourceBlockAndTheDialogsIcons) {
+    // The icon file holds a 1 x 1 and a 3 x 2 image; the larger one is taken, rows from the
+    // top, each pixel 0xAARRGGBB with its own alpha.
+    const HICON icon = LoadIconA(nullptr, MAKEINTRESOURCEA(5));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(LoadIconA(nullptr, MAKEINTRESOURCEA(5)), icon) << "a loaded icon is shared";
+    const auto picture = platform::icon_picture(icon);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 3);
+    EXPECT_EQ(picture->height, 2);
+    EXPECT_EQ(picture->argb, (std::vector<std::uint32_t>{0xFFFF0000u, 0x8000FF00u, 0x000000FFu,
+                                                         0xFF102030u, 0xFFFFFFFFu, 0x40010101u}));
+    SetLastError(0);
+    EXPECT_EQ(LoadIconA(nullptr, MAKEINTRESOURCEA(6)), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_NAME_NOT_FOUND));
+    EXPECT_FALSE(platform::icon_picture(reinterpret_cast<HICON>(&log)));
+
+    run([icon](platform::Dialog& d) {
+        EXPECT_EQ(d.icon(ICON_BIG), nullptr);
+        EXPECT_EQ(SendMessageA(d.hwnd(), WM_SETICON, ICON_BIG, LPARAM(icon)), 0);
+        EXPECT_EQ(SendMessageA(d.hwnd(), WM_SETICON, ICON_BIG, LPARAM(icon)), LRESULT(icon))
+            << "the previous icon";
+        EXPECT_EQ(SendMessageA(d.hwnd(), WM_GETICON, ICON_BIG, 0), LRESULT(icon));
+        EXPECT_EQ(SendMessageA(d.hwnd(), WM_GETICON, ICON_SMALL, 0), 0);
+        EXPECT_EQ(d.icon(ICON_BIG), icon);
+        EXPECT_EQ(d.icon(ICON_SMALL), nullptr);
+    });
+}
+
+// A host that notes which controls it was asked to paint at once.
+class PaintingHost : public platform::HeadlessDialogHost {
+public:
+    void paint_now(HWND control) override { painted.push_back(control); }
+    std::vector<HWND> painted;
+};
+
+TEST(DialogPainting, AStaticControlsNewTextIsPaintedAtOnce) {
+    auto host = std::make_shared<PaintingHost>();
+    const platform::ScopedDialogHost scope(host);
+    ProcLog log;
+    log_ = &log;
+    std::vector<HWND> expected;
+    host->on(100, [&](platform::Dialog& d) {
+        host->painted.clear();
+        SetDlgItemTextA(d.hwnd(), 140, "12"); // an edit: painted by the host's own refresh
+        SetDlgItemTextA(d.hwnd(), 170, "Working...");
+        SetDlgItemTextA(d.hwnd(), 170, "Done");
+        expected = {GetDlgItem(d.hwnd(), 170), GetDlgItem(d.hwnd(), 170)};
+    });
+    DialogBoxParamA(nullptr, MAKEINTRESOURCEA(100), nullptr, test_proc, 0);
+    log_ = nullptr;
+    EXPECT_EQ(host->painted, expected);
 }
 
 TEST_F(DialogManagerTest, NestedDialogsAndTheEndOfTheSessionEndEveryDialog) {

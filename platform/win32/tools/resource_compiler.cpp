@@ -14,12 +14,15 @@
 //   control <kind> <id> <x> <y> <width> <height> <flags> <text>
 //       a control of the last dialog; kind: button, default, checkbox, radio, group, static,
 //       edit, list, combo, hscroll; flags "-" or a comma list of disabled, hidden, group,
-//       tabstop, readonly, sort, tabstops
+//       tabstop, readonly, sort, tabstops, center (a centred static text), border
+//   icon <id> <file>                                       (an icon: the largest 32-bit image
+//                                                           of a .ico file, by absolute path)
 #include "../src/resource_format.h"
 
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -147,8 +150,9 @@ bool control_style(const std::string& flags, std::uint32_t& style) {
         return true;
     }
     static const std::pair<const char*, std::uint32_t> bits[] = {
-        {"disabled", 0x08000000u}, {"group", 0x00020000u}, {"tabstop", 0x00010000u},
-        {"readonly", 0x00000800u}, {"sort", 0x00000002u},  {"tabstops", 0x00000080u},
+        {"disabled", 0x08000000u}, {"group", 0x00020000u},  {"tabstop", 0x00010000u},
+        {"readonly", 0x00000800u}, {"sort", 0x00000002u},   {"tabstops", 0x00000080u},
+        {"center", 0x00000001u},   {"border", 0x00800000u},
     };
     std::size_t at = 0;
     while (at <= flags.size()) {
@@ -171,6 +175,55 @@ bool control_style(const std::string& flags, std::uint32_t& style) {
             break;
         }
         at = comma + 1;
+    }
+    return true;
+}
+
+// The largest 32-bit image of an icon file (bitmap entries: a BITMAPINFOHEADER of twice the
+// image's height, rows from the bottom in BGRA, then the mask, which the alpha makes moot).
+bool read_icon(const std::string& path, res::Icon& icon, std::string& why) {
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<unsigned char> b((std::istreambuf_iterator<char>(file)),
+                                       std::istreambuf_iterator<char>());
+    const auto u16 = [&](std::size_t at) { return std::uint32_t(b[at] | (b[at + 1] << 8)); };
+    const auto u32 = [&](std::size_t at) { return u16(at) | (u16(at + 2) << 16); };
+    if (b.size() < 6 || u16(0) != 0 || u16(2) != 1) {
+        why = "no icon file: " + path;
+        return false;
+    }
+    std::size_t best = 0, best_width = 0;
+    for (std::size_t k = 0, count = u16(4); k < count && 6 + 16 * (k + 1) <= b.size(); ++k) {
+        const std::size_t entry = 6 + 16 * k;
+        const std::size_t width = b[entry] == 0 ? 256 : b[entry];
+        if (u16(entry + 6) == 32 && width > best_width) {
+            best = entry;
+            best_width = width;
+        }
+    }
+    if (best_width == 0) {
+        why = "no 32-bit image in " + path;
+        return false;
+    }
+    const std::size_t at = u32(best + 12);
+    if (at + 40 > b.size() || u32(at) != 40 || u16(at + 14) != 32) {
+        why = "no bitmap image in " + path;
+        return false;
+    }
+    const std::size_t w = u32(at + 4), height = u32(at + 8) / 2;
+    if (w == 0 || w > 256 || height == 0 || height > 256 || at + 40 + 4 * w * height > b.size()) {
+        why = "bad image size in " + path;
+        return false;
+    }
+    icon.width = std::uint16_t(w);
+    icon.height = std::uint16_t(height);
+    icon.pixels.resize(w * height);
+    for (std::size_t row = 0; row < height; ++row) {
+        for (std::size_t col = 0; col < w; ++col) {
+            const std::size_t p = at + 40 + 4 * ((height - 1 - row) * w + col);
+            icon.pixels[row * w + col] = std::uint32_t(b[p]) | (std::uint32_t(b[p + 1]) << 8) |
+                                         (std::uint32_t(b[p + 2]) << 16) |
+                                         (std::uint32_t(b[p + 3]) << 24);
+        }
     }
     return true;
 }
@@ -241,6 +294,19 @@ bool read_description(std::istream& in, res::Block& block) {
             } else {
                 block.strings.push_back(res::StringEntry{std::uint32_t(std::stoul(name)), text});
             }
+        } else if (key == "icon") {
+            std::vector<std::string> w;
+            std::string file;
+            if (!split_words(rest, 1, w, file) || file.empty()) {
+                return fail("icon needs <id> <file>", n);
+            }
+            res::Icon icon;
+            icon.id = std::uint32_t(std::stoul(w[0]));
+            std::string why;
+            if (!read_icon(file, icon, why)) {
+                return fail(why, n);
+            }
+            block.icons.push_back(std::move(icon));
         } else if (key == "dialog") {
             std::vector<std::string> w;
             std::string caption;

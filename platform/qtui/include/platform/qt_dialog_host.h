@@ -10,8 +10,9 @@
 // DialogBoxParamA returns only when its dialog has ended, so the host runs the dialog in a
 // nested event loop (QDialog::exec), as the system's own modal dialog loop does; a dialog that
 // is ended from outside its own input (WM_ENDSESSION, EndDialog) closes at the host's next
-// check. Dialogs are shown only on the application's thread; a dialog asked for on any other
-// thread ends at once with IDCANCEL.
+// check. A static control's new text is painted at once, as the real control paints it, so a
+// status line shows the steps of work that blocks the thread. Dialogs are shown only on the
+// application's thread; a dialog asked for on any other thread ends at once with IDCANCEL.
 #pragma once
 
 #include "platform/dialog_host.h"
@@ -23,6 +24,8 @@ namespace platform {
 class QtDialogHost : public DialogHost {
 public:
     void run(Dialog& dialog, HWND owner) override;
+    // Repaints a static control whose text changed while the dialog's thread is busy.
+    void paint_now(HWND control) override;
 
     // The Qt dialog showing `dialog` while it runs, or null (for tests and screenshots).
     static QDialog* widget_of(HWND dialog);

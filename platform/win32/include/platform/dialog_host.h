@@ -71,6 +71,8 @@ public:
     virtual int point_size() const = 0;
     virtual int width() const = 0; // dialog units
     virtual int height() const = 0;
+    // The icon the procedure gave with WM_SETICON (ICON_BIG or ICON_SMALL); null when none.
+    virtual HICON icon(WPARAM which) const = 0;
     virtual std::vector<const DialogControl*> controls() const = 0;
     // Null for an unknown identifier.
     virtual const DialogControl* control(int id) const = 0;
@@ -101,6 +103,9 @@ public:
     // Shows `dialog` (WM_INITDIALOG has run) and returns when it has ended; a dialog still
     // running when this returns ends with IDCANCEL.
     virtual void run(Dialog& dialog, HWND owner) = 0;
+    // A static control of a running dialog got a new text, which the real control paints at
+    // once: a host that draws shows it now (called on the thread that set the text).
+    virtual void paint_now(HWND control) { (void)control; }
 };
 
 // Installs `host` for the whole process (null restores the default) and returns the previous

@@ -12,6 +12,13 @@
 #define WM_SETTEXT 0x000Cu
 #define WM_GETTEXT 0x000Du
 #define WM_GETTEXTLENGTH 0x000Eu
+// A window's icons (LoadIconA): WM_SETICON with ICON_BIG or ICON_SMALL and the icon returns the
+// previous one; WM_GETICON reads it. WM_QUERYDRAGICON asks a window for the icon to drag.
+#define WM_QUERYDRAGICON 0x0037u
+#define WM_GETICON 0x007Fu
+#define WM_SETICON 0x0080u
+#define ICON_SMALL 0
+#define ICON_BIG 1
 
 // Mouse messages (also the second parameter of a notification-area icon's callback message).
 #define WM_MOUSEMOVE 0x0200u
