@@ -3,8 +3,8 @@
 
 #include <win32/winmain.h>
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    setup::SetupDialog dialog;
-    dialog.exec();
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    setup::SetupDialogModel model;
+    setup::RunSetupDialog(instance, model);
     return 0;
 }

@@ -1,130 +1,122 @@
 #include "setup_dialog.h"
 
-#include "texts.h"
-
-#include <windows.h>
-
-#include <QCheckBox>
-#include <QComboBox>
-#include <QGridLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QSignalBlocker>
-#include <QStyle>
-
 #include <string>
+#include <vector>
 
 namespace setup {
-
-QString from_cp1251(const std::string& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int size = static_cast<int>(text.size());
-    std::u16string wide(static_cast<std::size_t>(size), u'\0');
-    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), size);
-    return QString::fromUtf16(wide.data(), n);
-}
-
 namespace {
 
-void fill(QComboBox* list, const std::vector<std::string>& items, int selection) {
-    const QSignalBlocker block(list);
-    bool same = list->count() == static_cast<int>(items.size());
-    for (int i = 0; same && i < list->count(); ++i) {
-        same = list->itemText(i) == from_cp1251(items[i]);
+// The dialog runs once per program: its model and the module holding its icon.
+SetupDialogModel* shown = nullptr;
+HINSTANCE icon_module = nullptr;
+HICON icon = nullptr;
+
+// Fills a drop-down list with `items` unless it holds them already, and selects `selection`.
+void fill(HWND dlg, int id, const std::vector<std::string>& items, int selection) {
+    bool same = SendDlgItemMessageA(dlg, id, CB_GETCOUNT, 0, 0) == LRESULT(items.size());
+    for (std::size_t k = 0; same && k < items.size(); ++k) {
+        char text[16] = {};
+        same = SendDlgItemMessageA(dlg, id, CB_GETLBTEXTLEN, k, 0) < LRESULT(sizeof text) &&
+               SendDlgItemMessageA(dlg, id, CB_GETLBTEXT, k, reinterpret_cast<LPARAM>(text)) !=
+                   CB_ERR &&
+               items[k] == text;
     }
     if (!same) {
-        list->clear();
+        SendDlgItemMessageA(dlg, id, CB_RESETCONTENT, 0, 0);
         for (const std::string& item : items) {
-            list->addItem(from_cp1251(item));
+            SendDlgItemMessageA(dlg, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
         }
     }
-    list->setCurrentIndex(selection);
+    SendDlgItemMessageA(dlg, id, CB_SETCURSEL, WPARAM(selection), 0);
+}
+
+void enable(HWND dlg, int id, bool enabled) {
+    EnableWindow(GetDlgItem(dlg, id), enabled ? TRUE : FALSE);
+}
+
+// Shows the model's state in the controls.
+void show(HWND dlg, const SetupDialogModel& model) {
+    SetDlgItemTextA(dlg, kStatusLine, model.status().c_str());
+    fill(dlg, kFirstSlotList, model.first_slot_items(), model.first_slot_selection());
+    fill(dlg, kDeviceCountList, model.device_count_items(), model.device_count_selection());
+    enable(dlg, kRemoveDevicesBox, model.remove_devices_enabled());
+    CheckDlgButton(dlg, kRemoveDevicesBox,
+                   model.remove_devices_ticked() ? BST_CHECKED : BST_UNCHECKED);
+    enable(dlg, kInstallButton, model.button_enabled(Button::Install));
+    enable(dlg, kRemoveButton, model.button_enabled(Button::Remove));
+    enable(dlg, kExitButton, model.button_enabled(Button::Exit));
+}
+
+int selection(HWND dlg, int id) {
+    return int(SendDlgItemMessageA(dlg, id, CB_GETCURSEL, 0, 0));
+}
+
+INT_PTR command(HWND dlg, int id, int code) {
+    switch (id) {
+    case kInstallButton:
+        shown->OnInstall();
+        return TRUE;
+    case kRemoveButton:
+        shown->OnRemove();
+        return TRUE;
+    case kDeviceCountList:
+        if (code == CBN_SELCHANGE) {
+            shown->OnDeviceCountChange(selection(dlg, id));
+        }
+        return TRUE;
+    case kFirstSlotList:
+        if (code == CBN_SELCHANGE) {
+            shown->OnFirstIndexChange(selection(dlg, id));
+        }
+        return TRUE;
+    case kRemoveDevicesBox:
+        shown->set_remove_devices(IsDlgButtonChecked(dlg, id) == BST_CHECKED);
+        return TRUE;
+    case IDCANCEL: // the Exit button, Esc and the window's close button
+        shown->OnClose();
+        EndDialog(dlg, IDCANCEL);
+        return TRUE;
+    default:
+        return FALSE;
+    }
 }
 
 } // namespace
 
-SetupDialog::SetupDialog(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(from_cp1251(text::kDialogCaption));
-    setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
-
-    status_ = new QLabel(this);
-    status_->setObjectName("status1001");
-    status_->setAlignment(Qt::AlignCenter);
-    status_->setFrameStyle(QFrame::Box | QFrame::Plain);
-    status_->setMinimumWidth(420);
-    status_->setWordWrap(true);
-    install_ = new QPushButton(from_cp1251(text::kButtonInstall), this);
-    install_->setObjectName("button1000");
-    install_->setDefault(true);
-    remove_ = new QPushButton(from_cp1251(text::kButtonRemove), this);
-    remove_->setObjectName("button1004");
-    exit_ = new QPushButton(from_cp1251(text::kButtonExit), this);
-    exit_->setObjectName("button2");
-    first_ = new QComboBox(this);
-    first_->setObjectName("list1005");
-    count_ = new QComboBox(this);
-    count_->setObjectName("list1006");
-    check_ = new QCheckBox(from_cp1251(text::kCheckRemoveDevices), this);
-    check_->setObjectName("check1007");
-
-    auto* layout = new QGridLayout(this);
-    layout->addWidget(status_, 0, 0, 1, 3);
-    layout->addWidget(new QLabel(from_cp1251(text::kLabelFirstSlot), this), 1, 0);
-    layout->addWidget(first_, 2, 0);
-    layout->addWidget(new QLabel(from_cp1251(text::kLabelDeviceCount), this), 1, 1);
-    layout->addWidget(count_, 2, 1);
-    layout->addWidget(check_, 2, 2);
-    layout->addWidget(install_, 3, 0);
-    layout->addWidget(remove_, 3, 1);
-    layout->addWidget(exit_, 3, 2);
-
-    model_.on_changed = [this] { refresh(); };
-    connect(install_, &QPushButton::clicked, this, [this] { model_.OnInstall(); });
-    connect(remove_, &QPushButton::clicked, this, [this] { model_.OnRemove(); });
-    connect(exit_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(count_, &QComboBox::currentIndexChanged, this,
-            [this](int index) { model_.OnDeviceCountChange(index); });
-    connect(first_, &QComboBox::currentIndexChanged, this,
-            [this](int index) { model_.OnFirstIndexChange(index); });
-    connect(check_, &QCheckBox::toggled, this,
-            [this](bool ticked) { model_.set_remove_devices(ticked); });
-    refresh();
+INT_PTR RunSetupDialog(HINSTANCE instance, SetupDialogModel& model) {
+    icon_module = instance;
+    return DialogBoxParamA(instance, MAKEINTRESOURCEA(kSetupDialog), nullptr, SetupDialogProc,
+                           reinterpret_cast<LPARAM>(&model));
 }
 
-void SetupDialog::refresh() {
-    status_->setText(from_cp1251(model_.status()));
-    fill(first_, model_.first_slot_items(), model_.first_slot_selection());
-    fill(count_, model_.device_count_items(), model_.device_count_selection());
-    {
-        const QSignalBlocker block(check_);
-        check_->setEnabled(model_.remove_devices_enabled());
-        check_->setChecked(model_.remove_devices_ticked());
-    }
-    install_->setEnabled(model_.button_enabled(Button::Install));
-    remove_->setEnabled(model_.button_enabled(Button::Remove));
-    exit_->setEnabled(model_.button_enabled(Button::Exit));
-    // The operations block this thread: show each status at once.
-    if (isVisible()) {
-        status_->repaint();
-    }
-}
-
-void SetupDialog::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!started_) {
-        started_ = true;
-        model_.OnInitDialog();
-        if (!model_.focus_allowed()) {
-            setFocus();
+INT_PTR CALLBACK SetupDialogProc(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam) {
+    switch (msg) {
+    case WM_INITDIALOG:
+        shown = reinterpret_cast<SetupDialogModel*>(lparam);
+        shown->set_window(dlg);
+        shown->on_changed = [dlg] { show(dlg, *shown); };
+        icon = LoadIconA(icon_module, MAKEINTRESOURCEA(kSetupIcon));
+        SendMessageA(dlg, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+        SendMessageA(dlg, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+        show(dlg, *shown);
+        shown->OnInitDialog();
+        // FALSE: the focus stays where it is (the start-up stopped on a system of the wrong
+        // line).
+        return shown->focus_allowed() ? TRUE : FALSE;
+    case WM_COMMAND:
+        return shown != nullptr ? command(dlg, LOWORD(wparam), HIWORD(wparam)) : FALSE;
+    case WM_QUERYDRAGICON:
+        return reinterpret_cast<INT_PTR>(icon);
+    case WM_DESTROY:
+        if (shown != nullptr) {
+            shown->on_changed = nullptr;
+            shown->set_window(nullptr);
+            shown = nullptr;
         }
+        return FALSE;
+    default:
+        return FALSE;
     }
-}
-
-void SetupDialog::done(int result) {
-    model_.OnClose();
-    QDialog::done(result);
 }
 
 } // namespace setup

@@ -1,51 +1,31 @@
-// The installer's dialog (template 102): status line, Install, Remove and Exit buttons, the
-// first-slot and device-count lists and the remove-devices check box, driving SetupDialogModel.
+// The installer's dialog: template 102 of the program, run by the dialog manager. Its
+// procedure hands the controls' events to SetupDialogModel and shows the model's state in the
+// controls.
 #pragma once
 
 #include "setup_dialog_model.h"
 
-#include <QDialog>
-
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QPushButton;
+#include <windows.h>
 
 namespace setup {
 
-class SetupDialog : public QDialog {
-public:
-    explicit SetupDialog(QWidget* parent = nullptr);
+inline constexpr int kSetupDialog = 102;
+inline constexpr int kSetupIcon = 128;
 
-    SetupDialogModel& model() { return model_; }
-    // Shows the model's state in the controls.
-    void refresh();
+// The template's controls.
+inline constexpr int kStatusLine = 1001;
+inline constexpr int kInstallButton = 1000;
+inline constexpr int kRemoveButton = 1004;
+inline constexpr int kExitButton = IDCANCEL;
+inline constexpr int kFirstSlotList = 1005;
+inline constexpr int kDeviceCountList = 1006;
+inline constexpr int kRemoveDevicesBox = 1007;
 
-    QLabel* status_line() const { return status_; }
-    QPushButton* install_button() const { return install_; }
-    QPushButton* remove_button() const { return remove_; }
-    QPushButton* exit_button() const { return exit_; }
-    QComboBox* first_slot_list() const { return first_; }
-    QComboBox* device_count_list() const { return count_; }
-    QCheckBox* remove_devices_box() const { return check_; }
+// Runs the dialog of `instance` (null: the program) over `model` until it closes; returns
+// what DialogBoxParamA returned (IDCANCEL, or -1 when the template is missing).
+INT_PTR RunSetupDialog(HINSTANCE instance, SetupDialogModel& model);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void done(int result) override;
-
-private:
-    SetupDialogModel model_;
-    QLabel* status_ = nullptr;
-    QPushButton* install_ = nullptr;
-    QPushButton* remove_ = nullptr;
-    QPushButton* exit_ = nullptr;
-    QComboBox* first_ = nullptr;
-    QComboBox* count_ = nullptr;
-    QCheckBox* check_ = nullptr;
-    bool started_ = false;
-};
-
-// A CP1251 text as a QString.
-QString from_cp1251(const std::string& text);
+// The dialog procedure; the parameter of WM_INITDIALOG is the model.
+INT_PTR CALLBACK SetupDialogProc(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam);
 
 } // namespace setup

@@ -1,5 +1,6 @@
 // The installer dialog's behaviour, without widgets: its controls' state, the start-up, the two
-// drop-down lists' rules and the buttons. The Qt dialog shows this state and forwards events.
+// drop-down lists' rules and the buttons. The dialog procedure shows this state and forwards
+// the controls' events.
 #pragma once
 
 #include "installer.h"
