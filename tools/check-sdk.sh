@@ -126,9 +126,9 @@ for file in "${colour[@]}"; do
 done
 list -I "$root/station/engine" -isystem "$jpeg" -- "${engine[@]}"
 
-# Sources that do not compile yet; any other miss fails the check. TODO: empty the list when the
-# installer's dialog runs from its dialog template (the check says when they compile).
-expected_misses=(setup/src/main.cpp setup/src/setup_dialog.cpp)
+# Sources that do not compile yet (none now); any other miss fails the check. The list may only
+# shrink.
+expected_misses=()
 declare -A expected
 for file in "${expected_misses[@]}"; do
     expected[$file]=1
