@@ -128,6 +128,9 @@ inline constexpr int kLineBufIniNotSaved = 322;
 // Stealth mode asked for on a desktop without a notification area.
 inline constexpr int kLineNoTray = 323;
 
+// The recording viewer's notice over an archive with nothing readable.
+inline constexpr int kLineArchiveEmpty = 324;
+
 // Every line above, for the check against the language file and its line list.
 inline constexpr int kNamedLines[] = {kLineProgramName,
                                       kLineStealthDialog,
@@ -235,6 +238,7 @@ inline constexpr int kNamedLines[] = {kLineProgramName,
                                       kLineRightsNotSaved,
                                       kLineArchiveNotCleared,
                                       kLineBufIniNotSaved,
-                                      kLineNoTray};
+                                      kLineNoTray,
+                                      kLineArchiveEmpty};
 
 } // namespace station

@@ -191,6 +191,7 @@ void ViewModel::show_record(std::int32_t code, const archive::FrameRecord& recor
     Controls.Label1Red = record.alarm != 0;
     set_time(record.time);
     Controls.SearchBoxVisible = true;
+    Controls.ArchiveEmpty = false;
     if (code == archive::kFilteredOut) {
         Controls.SearchLabelVisible = true;
         return;
@@ -225,6 +226,7 @@ void ViewModel::show_nothing() {
     Controls.PB1Visible = false;
     Controls.SearchBoxVisible = false;
     Controls.SearchLabelVisible = true;
+    Controls.ArchiveEmpty = true;
 }
 
 std::int32_t ViewModel::GetCurrentImage() {
@@ -264,6 +266,7 @@ void ViewModel::GetRemCurrentImage(std::int16_t mode) {
     }
     StartAnyPlay();
     Controls.SearchLabelVisible = true;
+    Controls.ArchiveEmpty = false;
     set_timer(ViewTimer::ReqTimer, true);
 }
 

@@ -91,6 +91,9 @@ struct ViewControls {
     bool Label1Red = false;
     std::string Label1Text; // CP1251
     bool SearchLabelVisible = false;
+    // The notice says that the archive holds nothing readable (rather than that the record
+    // under the cursor does not pass the filters).
+    bool ArchiveEmpty = false;
     bool PB1Visible = false;
     int PB1Position = 0;
     bool SearchBoxVisible = false;

@@ -1,5 +1,6 @@
 #include "view_form.h"
 
+#include "base/language_lines.h"
 #include "base/message_boxes.h"
 #include "ui/common/qt_text.h"
 #include "viewer/view_time.h"
@@ -23,7 +24,6 @@ using namespace station;
 namespace {
 
 // Language lines of the form.
-constexpr int kLineSettings = 5;
 constexpr int kLinePlaybackSettings = 100;
 constexpr int kLinePrint = 114;
 constexpr int kLinePrinterSetup = 115;
@@ -44,6 +44,7 @@ constexpr int kLineFilterGroup = 179;
 constexpr int kLineSearchGroup = 197;
 constexpr int kLineSearchHint = 198;
 constexpr int kLineNotShown = 256;
+constexpr int kLineViewerCaption = 24;
 constexpr int kLineFileMenu = 257;
 
 struct ButtonDef {
@@ -372,6 +373,7 @@ void TViewForm::Sync() {
     caption.setColor(QPalette::WindowText, c.Label1Red ? QColor(Qt::red) : Lime());
     label1_->setPalette(caption);
     search_label_->setVisible(c.SearchLabelVisible);
+    search_label_->setText(LangText(m.Lang(), c.ArchiveEmpty ? kLineArchiveEmpty : kLineNotShown));
     pb1_->setVisible(c.PB1Visible);
     pb1_->setValue(c.PB1Position);
     search_box_->setVisible(c.SearchBoxVisible);
@@ -417,8 +419,7 @@ void TViewForm::showEvent(QShowEvent* e) {
     if (model_ == nullptr || e->spontaneous()) {
         return;
     }
-    const LanguageList& lang = model_->Lang();
-    search_label_->setText(LangText(lang, kLineNotShown));
+    setWindowTitle(LangText(model_->Lang(), kLineViewerCaption));
     fill_filters();
     model_->Panel2Resize(panel2_->width(), panel2_->height());
     run([](ViewModel& m) { m.FormShow(); });

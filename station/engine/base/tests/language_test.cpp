@@ -59,7 +59,7 @@ TEST_F(LanguageFile, LoadsFromTheProgramFolder) {
 TEST(ShippedLanguageFile, HoldsEveryUsedLine) {
     LanguageList list;
     ASSERT_TRUE(list.LoadFromFile(std::filesystem::path(TOLM_BIN_DIR) / "tolm.lng"));
-    EXPECT_EQ(list.Count(), 324);
+    EXPECT_EQ(list.Count(), 325);
     // Known lines in CP1251: the program name, a menu caption with its form's built-in text,
     // the start line of the work log and the last line.
     EXPECT_EQ(list[0], "\xCA\xE0\xF1\xF2\xF0\xE5\xEB\xFC");

@@ -95,6 +95,7 @@ protected:
 TEST_F(ViewForm, ShowsTheNewestShownFrameAndFollowsThePlay) {
     RequestFiltr[5] = false; // frame 5 (manual, camera 6) filtered out
     form->show();
+    EXPECT_EQ(form->windowTitle(), LangText(lang, 24));
     // Stepping back: the timer runs, the controls but Stop are off.
     EXPECT_TRUE(form->Timer(ViewTimer::PlayRew1Timer).isActive());
     EXPECT_FALSE(form->Button("LRewBut")->isEnabled());
@@ -196,6 +197,8 @@ TEST_F(ViewForm, ClearAsksAndTheViewerIsCheckedAfterTheQuestion) {
     EXPECT_TRUE(form->Button("CLRBut")->isEnabled());
     EXPECT_TRUE(form->SearchLabel()->isVisible());
     EXPECT_FALSE(form->Image1()->isVisible());
+    // The cleared archive holds nothing: the notice says so, not that a filter hides a record.
+    EXPECT_EQ(form->SearchLabel()->text(), LangText(lang, 324));
     // Print and export take the picture on the screen only.
     form->MenuItem("PrintMenu")->trigger();
     form->MenuItem("AdjPlayMenu")->trigger();
