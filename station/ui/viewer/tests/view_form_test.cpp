@@ -228,10 +228,15 @@ TEST_F(ViewForm, ARequestArmedAgainInsideAnAnswerGetsTheWholeTimeOut) {
     r.Position = 1;
     r.Record.camera = 2;
     r.Record.time = model->SearchTarget - 0.5;
+    QElapsedTimer since_answer;
+    since_answer.start();
     model->Port().TakeArchiveAnswer(r, nullptr, true);
     ASSERT_EQ(model->Search(), SearchStage::WaitLast);
     ASSERT_TRUE(req.isActive());
-    EXPECT_GT(req.remainingTime(), kReqTimeoutMs - 100);
+    // Whole but for the time this test itself took since the answer (a loaded machine may
+    // hold it back); the first request's 400 ms are not taken off.
+    const int remaining = req.remainingTime();
+    EXPECT_GT(remaining, kReqTimeoutMs - 20 - int(since_answer.elapsed()));
 }
 
 // The viewer's clear on the X server: when the archive is erased, the notice is on the screen
