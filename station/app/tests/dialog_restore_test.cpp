@@ -1,14 +1,16 @@
-// Every settings dialog of the station opened through its menu item as the operator opens it, an
-// edit made, the dialog minimised and restored by the window system: the restore adds no line to
-// the work log, the edit is still shown, and Cancel (where the dialog has one) still undoes it.
-// The login keeps its refusal over the edit. On a real X server (the .xcb run) the restore is
-// the window manager's; a picture of a restored dialog with its frame is saved there.
+// The station's forms as the operator meets them. Every settings dialog opened through its menu
+// item, an edit made, the dialog minimised and restored by the window system: the restore adds
+// no line to the work log, the edit is still shown, and Cancel (where the dialog has one) still
+// undoes it; the login keeps its refusal over the edit. Alt+F1 shows and hides the diagnostics
+// window from every form. On a real X server (the .xcb run) the restore is the window manager's;
+// a picture of a restored dialog with its frame is saved there.
 #include "station_program.h"
 
 #include "camera_windows_run.h"
 #include "base/program_dir.h"
 #include "settings/settings_files.h"
 #include "ui/live/chanel_form.h"
+#include "ui/live/mes_form.h"
 
 #include "temp_dir.h"
 #include "widget_input.h"
@@ -49,7 +51,7 @@ protected:
         SetProgramDir(state().Base, dir.string());
         ASSERT_TRUE(state().Base.LangList.LoadFromFile(fs::path(TOLM_BIN_DIR) / "tolm.lng"));
         program->Form().SetCaptions(state().Base.LangList);
-        program->Life().CreateForms(nullptr);
+        program->Life().CreateForms([this] { return new TMesForm(program->Live()); });
         program->Life().Startup().ChipPresent = {true, true, false, false};
         state().Base.ReportFlags.fill(true);
     }
@@ -245,6 +247,46 @@ TEST_F(DialogRestore, TheLoginKeepsItsRefusal) {
     EXPECT_TRUE(login->Label2()->isVisible());
     EXPECT_FALSE(login->Edit1()->isVisible());
     EXPECT_FALSE(login->OKBtn()->isVisible());
+}
+
+// Alt+F1 belongs to the whole program: whichever form has the key, the diagnostics window shows
+// or hides.
+TEST_F(DialogRestore, AltF1TogglesTheDiagnosticsWindowFromEveryForm) {
+    StationProgram& p = *program;
+    state().Access.AccessStatus = kAccessFull;
+    p.Access().SystemStatusSet();
+    ASSERT_TRUE(p.Form().Click("AddChanel"));
+    TFormChanel* window = CameraWindowsOf(p.Form()).at(0);
+    QWidget* mes = p.Life().MesForm();
+    ASSERT_NE(mes, nullptr);
+    QDialog* gain = opened([&p] { p.Form().MenuItem("AdjADCMenu")->trigger(); });
+    QDialog* net = opened([&p] { p.Form().MenuItem("AdjNetMenu")->trigger(); });
+    QDialog* play = opened([&p] { p.Viewer().AdjPlayMenuClick(); });
+    QDialog* found = opened([&] { p.OpenAdjFound(window->Window().ChanelNumber); });
+    ASSERT_TRUE(gain && net && play && found);
+    const struct {
+        const char* name;
+        QWidget* form;
+    } forms[] = {
+        {"main form", &p.Form()},        {"camera window", window},
+        {"viewer", p.Life().ViewForm()}, {"capture tuning", gain},
+        {"network settings", net},       {"playback settings", play},
+        {"per-camera settings", found},  {"diagnostics window", mes},
+    };
+    QKeyEvent alt_f1(QEvent::KeyPress, Qt::Key_F1, Qt::AltModifier);
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.name);
+        ASSERT_NE(f.form, nullptr);
+        // The diagnostics window takes the key only while it is shown.
+        if (f.form == mes) {
+            mes->show();
+        }
+        const bool shown = mes->isVisible();
+        QApplication::sendEvent(f.form, &alt_f1);
+        EXPECT_NE(mes->isVisible(), shown);
+        QApplication::sendEvent(f.form, &alt_f1);
+        EXPECT_EQ(mes->isVisible(), shown);
+    }
 }
 
 } // namespace

@@ -305,16 +305,6 @@ void TFormChanel::layout_buttons() {
     SetButtonPicture(*write_btn_, ButtonPicture::Record);
 }
 
-void TFormChanel::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_F1 && (e->modifiers() & Qt::AltModifier) != 0) {
-        if (hooks_.ToggleMesForm) {
-            hooks_.ToggleMesForm();
-        }
-        return;
-    }
-    QWidget::keyPressEvent(e);
-}
-
 void TFormChanel::changeEvent(QEvent* e) {
     if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
         window_->FormActivate();

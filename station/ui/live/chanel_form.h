@@ -22,7 +22,6 @@ namespace station {
 // What a camera window asks of the rest of the station.
 struct ChanelHooks {
     std::function<bool(int right)> QuerryStatus; // access rights; unset grants none
-    std::function<void()> ToggleMesForm;         // Alt+F1
     std::function<void(int slot)> OpenAdjFound;  // FindBtn: the settings dialog for a slot
     std::function<void()> FreeAdjFound;          // FormDestroy: the open settings dialog
 };
@@ -96,7 +95,6 @@ protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
     void changeEvent(QEvent* e) override;
 
 private:

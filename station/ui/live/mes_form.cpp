@@ -266,14 +266,6 @@ void TMesForm::hideEvent(QHideEvent* e) {
     QDialog::hideEvent(e);
 }
 
-void TMesForm::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_F1 && (e->modifiers() & Qt::AltModifier) != 0) {
-        hide();
-        return;
-    }
-    QDialog::keyPressEvent(e);
-}
-
 void TMesForm::schedule_refresh() {
     if (refresh_pending_ || !isVisible()) {
         return;

@@ -54,7 +54,6 @@ public:
 protected:
     void showEvent(QShowEvent* e) override; // FormShow
     void hideEvent(QHideEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void schedule_refresh();

@@ -209,11 +209,10 @@ void AdjNetGrid::keyPressEvent(QKeyEvent* e) {
 }
 
 TAdjNetForm::TAdjNetForm(const BaseState& base, SettingsState& settings, bool& networkOn,
-                         RemStations& links, ServerSocketPort& server,
-                         std::function<void()> toggleMesForm, QWidget* parent)
+                         RemStations& links, ServerSocketPort& server, QWidget* parent)
     : SettingsForm(parent,
                    Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint),
-      model_(base, settings, networkOn, links, server), toggle_mes_form_(std::move(toggleMesForm)) {
+      model_(base, settings, networkOn, links, server) {
     setObjectName("AdjNetForm");
     setWindowTitle(QtText(model_.Caption()));
     auto text = [this](int line) { return QtText(model_.Line(line)); };
@@ -374,16 +373,6 @@ void TAdjNetForm::closeEvent(QCloseEvent* e) {
     model_.FormClose();
     timer1_.stop();
     e->accept();
-}
-
-void TAdjNetForm::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_F1 && (e->modifiers() & Qt::AltModifier) != 0) {
-        if (toggle_mes_form_) {
-            toggle_mes_form_();
-        }
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }
 
 void TAdjNetForm::FormDestroy() {

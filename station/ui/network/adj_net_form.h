@@ -68,10 +68,8 @@ private:
 
 class TAdjNetForm : public SettingsForm {
 public:
-    // `toggleMesForm` shows or hides the diagnostics window (Alt+F1); may be empty.
     TAdjNetForm(const BaseState& base, SettingsState& settings, bool& networkOn, RemStations& links,
-                ServerSocketPort& server, std::function<void()> toggleMesForm = {},
-                QWidget* parent = nullptr);
+                ServerSocketPort& server, QWidget* parent = nullptr);
     ~TAdjNetForm() override;
 
     AdjNetModel& Model() { return model_; }
@@ -92,7 +90,6 @@ protected:
     // The close box runs FormClose; Escape does nothing (the form has no Cancel).
     void closeEvent(QCloseEvent* e) override;
     void reject() override {}
-    void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void FormDestroy() override;
 
@@ -103,7 +100,6 @@ private:
     void fit_memo(int lines);
 
     AdjNetModel model_;
-    std::function<void()> toggle_mes_form_;
     QLineEdit* port_edit_ = nullptr;
     QPushButton* button1_ = nullptr;
     QPushButton* button2_ = nullptr;

@@ -20,11 +20,9 @@ namespace station {
 class TAdjPlayForm : public SettingsForm {
 public:
     // `play_interval` and `jpeg_quality` are the shared settings; `set_play_timers` sets the
-    // interval of the viewer's two play timers; `toggle_mes_form` shows or hides the
-    // diagnostics window (Alt+F1). Either may be empty.
+    // interval of the viewer's two play timers (may be empty).
     TAdjPlayForm(const BaseState& base, std::int32_t& play_interval, std::int32_t& jpeg_quality,
-                 std::function<void(std::int32_t)> set_play_timers,
-                 std::function<void()> toggle_mes_form = {}, QWidget* parent = nullptr);
+                 std::function<void(std::int32_t)> set_play_timers, QWidget* parent = nullptr);
     ~TAdjPlayForm() override;
 
     AdjPlayModel& Model() { return model_; }
@@ -36,12 +34,10 @@ public:
 protected:
     void FormShow() override;
     void closeEvent(QCloseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
     void FormDestroy() override { model_.FormDestroy(); }
 
 private:
     AdjPlayModel model_;
-    std::function<void()> toggle_mes_form_;
     QScrollBar* interval_ = nullptr;
     QLabel* label14_ = nullptr;
     QScrollBar* scroll_bar1_ = nullptr;
@@ -52,7 +48,6 @@ private:
 TAdjPlayForm* OpenAdjPlayForm(DialogRegistry& registry, const BaseState& base,
                               std::int32_t& play_interval, std::int32_t& jpeg_quality,
                               std::function<void(std::int32_t)> set_play_timers,
-                              std::function<void()> toggle_mes_form = {},
                               QWidget* parent = nullptr);
 
 } // namespace station

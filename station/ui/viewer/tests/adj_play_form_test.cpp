@@ -120,13 +120,6 @@ TEST_F(AdjPlayForm, UnchangedOrFreedWithTheViewerWritesNoChangesLine) {
     EXPECT_EQ(quality, 20);
     EXPECT_EQ(LogLines(), (std::vector<std::string>{Line(245, 246), Line(245, 247), Line(245, 246),
                                                     Line(245, 247)}));
-    // Alt+F1 reaches the diagnostics window.
-    int toggled = 0;
-    QPointer<TAdjPlayForm> again =
-        OpenAdjPlayForm(registry, base_, interval, quality, {}, [&toggled] { ++toggled; });
-    QKeyEvent alt_f1(QEvent::KeyPress, Qt::Key_F1, Qt::AltModifier);
-    QCoreApplication::sendEvent(again, &alt_f1);
-    EXPECT_EQ(toggled, 1);
 }
 
 // A frame as the viewer holds it: quarters of red, green over blue, yellow.
