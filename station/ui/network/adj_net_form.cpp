@@ -73,14 +73,35 @@ AdjNetGrid::AdjNetGrid(AdjNetModel& model, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
-    setFixedSize((kVisibleStations + 1) * kColumnWidth + 2 * frameWidth(),
-                 AdjNetModel::kRows * kRowHeight + horizontalScrollBar()->sizeHint().height() +
+    fit_cells();
+    setFixedSize(label_width_ + kVisibleStations * column_width_ + 2 * frameWidth(),
+                 AdjNetModel::kRows * row_height_ + horizontalScrollBar()->sizeHint().height() +
                      2 * frameWidth());
     update_scroll_range();
 }
 
+void AdjNetGrid::fit_cells() {
+    const QFontMetrics fm(font());
+    // The text's inset in its cell (paint_cell) and a pixel to spare.
+    constexpr int kPadding = 4 + 2 + 1;
+    auto widest = [&](int first, int last) {
+        int w = 0;
+        for (int column = first; column <= last; ++column) {
+            for (int row = 0; row < AdjNetModel::kRows; ++row) {
+                w = std::max(w, fm.horizontalAdvance(QtText(model_.CellText(column, row))));
+            }
+        }
+        return w + kPadding;
+    };
+    label_width_ = std::max(kColumnWidth, widest(0, 0));
+    // Addresses are edited up to a full dotted quad.
+    column_width_ = std::max({kColumnWidth, widest(1, AdjNetModel::kColumns - 1),
+                              fm.horizontalAdvance("255.255.255.255") + kPadding});
+    row_height_ = std::max(kRowHeight, fm.height() + 1);
+}
+
 void AdjNetGrid::update_scroll_range() {
-    const int shown = std::max(1, viewport()->width() / kColumnWidth - 1);
+    const int shown = std::max(1, (viewport()->width() - label_width_) / column_width_);
     horizontalScrollBar()->setRange(0, std::max(0, AdjNetModel::kColumns - 1 - shown));
     horizontalScrollBar()->setPageStep(shown);
 }
@@ -91,17 +112,21 @@ void AdjNetGrid::resizeEvent(QResizeEvent* e) {
 }
 
 QRect AdjNetGrid::CellRect(int column, int row) const {
-    const int x = column == 0 ? 0 : (column - horizontalScrollBar()->value()) * kColumnWidth;
-    return QRect(x, row * kRowHeight, kColumnWidth, kRowHeight);
+    if (column == 0) {
+        return QRect(0, row * row_height_, label_width_, row_height_);
+    }
+    const int x = label_width_ + (column - 1 - horizontalScrollBar()->value()) * column_width_;
+    return QRect(x, row * row_height_, column_width_, row_height_);
 }
 
 std::pair<int, int> AdjNetGrid::CellAt(const QPoint& pos) const {
     if (pos.x() < 0 || pos.y() < 0) {
         return {-1, -1};
     }
-    const int line = pos.x() / kColumnWidth;
-    const int column = line == 0 ? 0 : line + horizontalScrollBar()->value();
-    const int row = pos.y() / kRowHeight;
+    const int column = pos.x() < label_width_ ? 0
+                                              : (pos.x() - label_width_) / column_width_ + 1 +
+                                                    horizontalScrollBar()->value();
+    const int row = pos.y() / row_height_;
     if (column >= AdjNetModel::kColumns || row >= AdjNetModel::kRows) {
         return {-1, -1};
     }
@@ -136,7 +161,7 @@ void AdjNetGrid::paintEvent(QPaintEvent*) {
     QPainter p(viewport());
     p.fillRect(viewport()->rect(), palette().color(QPalette::Window));
     const int first = horizontalScrollBar()->value() + 1;
-    const int shown = viewport()->width() / kColumnWidth;
+    const int shown = (viewport()->width() - label_width_) / column_width_ + 1;
     for (int row = 0; row < AdjNetModel::kRows; ++row) {
         for (int column = first; column < AdjNetModel::kColumns && column < first + shown;
              ++column) {

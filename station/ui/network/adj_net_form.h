@@ -33,8 +33,9 @@ private:
     AdjNetModel::Lamp lamp_;
 };
 
-// `DG1`: 21 columns of 80 pixels, 11 rows of 16, the first row and column fixed; the station
-// columns scroll sideways. Ports and addresses are edited in place (double click, F2, Enter)
+// `DG1`: 21 columns of at least 80 pixels, 11 rows of at least 16, the first row and column
+// fixed; the station columns scroll sideways. Columns and rows widen to the font's texts, so no
+// row label or address is cut. Ports and addresses are edited in place (double click, F2, Enter)
 // where the model lets them be selected.
 class AdjNetGrid : public QAbstractScrollArea {
 public:
@@ -59,8 +60,13 @@ private:
     void paint_cell(QPainter& p, int column, int row, const QRect& r) const;
     void select(int column, int row);
     void update_scroll_range();
+    // The label column's and the station columns' widths and the row height from the font.
+    void fit_cells();
 
     AdjNetModel& model_;
+    int label_width_ = AdjNetModel::kColumnWidth;
+    int column_width_ = AdjNetModel::kColumnWidth;
+    int row_height_ = AdjNetModel::kRowHeight;
     std::pair<int, int> selected_{-1, -1};
     QLineEdit* editor_ = nullptr;
     std::pair<int, int> editing_{-1, -1};
