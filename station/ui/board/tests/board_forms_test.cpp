@@ -334,6 +334,10 @@ TEST_F(BoardForms, CameraNamesArrowsScrollToTheHighlightAndTypingEdits) {
     ASSERT_NE(grid->Editor(), nullptr);
     EXPECT_EQ(grid->Editor()->text(), "G");
     EXPECT_EQ(tables.CamNames[static_cast<std::size_t>(camera)], "G");
+    // Freed before the tables it shows go with the fixture.
+    registry.Free(SettingsDialog::Prior);
+    tolm_test::DrainDeletesAndEvents();
+    EXPECT_FALSE(d);
 }
 
 // Return in the name editor ends the edit and leaves the dialog open; Return on the list then
